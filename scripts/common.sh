@@ -1,0 +1,52 @@
+# Shared by scripts/run, scripts/test and .ci/run: installing what is missing
+# and building the two configurations.
+
+set -euo pipefail
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
+                 libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
+win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
+                imagemagick python3)
+
+missing_packages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            echo "$package"
+    done
+}
+
+# Installs the Debian packages that are not there yet. Needs root (or sudo)
+# only when something is missing.
+ensure_packages() {
+    local missing
+    missing="$(missing_packages "$@")"
+    [ -z "$missing" ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: $(echo $missing)" >&2
+    if echo "$missing" | grep -q ':i386'; then
+        dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
+    fi
+    "${sudo[@]}" apt-get update -q >&2
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing >&2
+}
+
+cmake_extra=()
+[ "${CI:-}" = "true" ] && cmake_extra+=(-DONDELIS_WERROR=ON)
+
+build_native() {
+    ensure_packages "${native_packages[@]}"
+    cmake --preset native "${cmake_extra[@]}" >/dev/null
+    cmake --build --preset native -j "$jobs"
+}
+
+build_win32() {
+    ensure_packages "${win32_packages[@]}"
+    cmake --preset win32 "${cmake_extra[@]}" >/dev/null
+    cmake --build --preset win32 -j "$jobs"
+}

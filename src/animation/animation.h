@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "animation/layout.h"
+#include "animation/surface.h"
+#include "settings/settings.h"
+
+namespace ondelis {
+
+// Phases of one term's cycle.
+enum : std::int32_t {
+    phaseWavefrontMap = 0,
+    phaseThroughFocus = 1,
+    phaseFocalFirst = 2,  // images at -defocus, 0 and +defocus: phases 2, 3, 4
+    phaseFocalLast = 4,
+    phaseCycleDone = 5,
+};
+
+// The driver's state; all zero before creation.
+struct AnimationState {
+    std::int32_t termIndex = 0;
+    std::int32_t newTermPending = 0;
+    std::int32_t n = 0;
+    std::int32_t m = 0;
+    std::int32_t phase = 0;
+    std::int32_t phaseStart = 0;
+    std::int32_t mapRow = 0;
+    std::int32_t sectionColumn = 0;
+    std::int32_t focusRow = 0;
+    DrawingSurface* surface = nullptr;
+    PenHandle yellowPen = 0;
+    PenHandle magentaPen = 0;
+    PenHandle cyanPen = 0;
+    std::uint32_t timerId = 0;  // kept for the host, which owns the timer
+};
+
+// The three records a running animation works on. Each has one instance,
+// owned by whoever hosts the animation.
+struct Animation {
+    SaverSettings& settings;
+    ScreenLayout& layout;
+    AnimationState& state;
+};
+
+// A random first term: srand(time()), then rand() modulo the term count.
+std::int32_t pickRandomTerm();
+
+// Window creation, after the host has loaded the settings: pens, layout,
+// derived numbers, first term. The host starts its timer afterwards.
+void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t clientWidth,
+                     std::int32_t clientHeight, std::int32_t firstTerm);
+
+// One timer tick: captions for a new term, one row or column of the current
+// phase, and the end of the cycle when phase 4 has finished.
+void animationTick(Animation& animation);
+
+// Window destruction: deletes the pens. The host releases its device context
+// and kills its timer.
+void animationDestroy(Animation& animation);
+
+// The phases' drawing operations; each call draws one row or one column.
+void wavefrontMapStep(Animation& animation);
+void throughFocusStep(Animation& animation);
+void focalImageStep(Animation& animation);
+
+// Angle of a pixel offset (x to the right, y downward), from straight down
+// toward the right, in [-pi/2, 3pi/2).
+double pixelAzimuth(double x, double y);
+
+// Blue (-255) to green (0) to red (+255); channels wrap beyond that.
+Color wavefrontColor(std::int32_t index);
+
+// An intensity as an 8-bit brightness, linearly or logarithmically,
+// truncated toward zero and wrapped modulo 256.
+std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain);
+
+constexpr double pi = 3.14159265358979;
+
+}  // namespace ondelis
