@@ -1,1 +1,9 @@
-// placeholder until implemented
+#include "optics/bessel.h"
+
+#include <cmath>
+
+namespace ondelis {
+
+double besselJ(int order, double x) { return jn(order, x); }
+
+}  // namespace ondelis
