@@ -4,6 +4,12 @@
 
 namespace ondelis {
 
-double besselJ(int order, double x) { return jn(order, x); }
+double besselJ(int order, double x) {
+#ifdef _WIN32
+    return _jn(order, x);
+#else
+    return jn(order, x);
+#endif
+}
 
 }  // namespace ondelis
