@@ -1,0 +1,229 @@
+/* Drives the saver's configuration dialog from another process.
+ *
+ *   dialog_driver SAVER ARGS OP...
+ *
+ * Before starting the saver it makes two top-level windows, A and then B, and
+ * leaves B in the foreground; "{A}" and "{B}" in ARGS are replaced by their
+ * handles. It starts "SAVER" ARGS, waits for the saver's dialog and runs the
+ * operations in order, printing one line for each:
+ *
+ *   read          texts of 3004, 3009, 3006 and check states of 3007, 3002, 3005
+ *   owner         the dialog's handle, owner and parent beside A's and B's handles
+ *   set:ID:TEXT   WM_SETTEXT into a control
+ *   click:ID      BM_CLICK on a control
+ *   cmd:ID        WM_COMMAND with the id, as a button click sends it
+ *   about         opens the About box, prints its title and text, closes it with OK
+ *
+ * Then it waits for the saver to end and prints "exit=N" (or "exit=timeout").
+ * Every wait is bounded; a failed wait prints "error ..." and ends the saver.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static const char dialogTitle[] = "Ondelis  S.S.";
+static const DWORD waitLimitMs = 30000;
+
+static void pumpMessages(void) {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+/* Waits while serving messages: the saver's dialog sends messages to its owner
+   (enabling and disabling it), and an owner that does not answer would stall it. */
+static BOOL waitServing(HANDLE object, DWORD ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD elapsed = GetTickCount() - start;
+        DWORD left = elapsed >= ms ? 0 : ms - elapsed;
+        DWORD r =
+            MsgWaitForMultipleObjects(object ? 1 : 0, object ? &object : NULL, FALSE, left, QS_ALLINPUT);
+        if (object && r == WAIT_OBJECT_0) return TRUE;
+        pumpMessages();
+        if (r == WAIT_TIMEOUT || left == 0) return FALSE;
+    }
+}
+
+struct Search {
+    DWORD pid;
+    HWND except;
+    HWND found;
+};
+
+static BOOL CALLBACK matchDialog(HWND w, LPARAM lp) {
+    struct Search* s = (struct Search*)lp;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != s->pid || w == s->except || !IsWindowVisible(w)) return TRUE;
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (strcmp(cls, "#32770") != 0) return TRUE;
+    if (s->except == NULL) {
+        char title[128] = "";
+        GetWindowTextA(w, title, sizeof title);
+        if (strcmp(title, dialogTitle) != 0) return TRUE;
+    }
+    s->found = w;
+    return FALSE;
+}
+
+/* The saver's visible dialog window other than `except`; with no `except`, the
+   one titled like the configuration dialog. */
+static HWND waitForDialog(DWORD pid, HWND except) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        struct Search s = {pid, except, NULL};
+        EnumWindows(matchDialog, (LPARAM)&s);
+        if (s.found) return s.found;
+        if (GetTickCount() - start >= waitLimitMs) return NULL;
+        waitServing(NULL, 50);
+    }
+}
+
+static LRESULT sendTo(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, waitLimitMs, &result);
+    return (LRESULT)result;
+}
+
+static void controlText(HWND dialog, int id, char* buffer, int size) {
+    buffer[0] = 0;
+    sendTo(GetDlgItem(dialog, id), WM_GETTEXT, size, (LPARAM)buffer);
+}
+
+static void readControls(HWND dialog) {
+    char aberration[256], defocus[256], enlarge[256];
+    controlText(dialog, 3004, aberration, sizeof aberration);
+    controlText(dialog, 3009, defocus, sizeof defocus);
+    controlText(dialog, 3006, enlarge, sizeof enlarge);
+    printf("read 3004=[%s] 3009=[%s] 3006=[%s] 3007=%ld 3002=%ld 3005=%ld\n", aberration, defocus, enlarge,
+           (long)sendTo(GetDlgItem(dialog, 3007), BM_GETCHECK, 0, 0),
+           (long)sendTo(GetDlgItem(dialog, 3002), BM_GETCHECK, 0, 0),
+           (long)sendTo(GetDlgItem(dialog, 3005), BM_GETCHECK, 0, 0));
+}
+
+static LRESULT CALLBACK plainProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+static HWND makeWindow(const char* title, int x) {
+    return CreateWindowExA(0, "OndelisDriverWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 10, 150, 100,
+                           NULL, NULL, GetModuleHandleA(NULL), NULL);
+}
+
+/* Replaces each "{A}" and "{B}" in `args` by the handle's decimal digits. */
+static void expandArgs(const char* args, HWND a, HWND b, char* out, size_t size) {
+    size_t used = 0;
+    while (*args && used + 16 < size) {
+        if ((args[0] == '{') && (args[1] == 'A' || args[1] == 'B') && args[2] == '}') {
+            used += (size_t)sprintf(out + used, "%lu", (unsigned long)(UINT_PTR)(args[1] == 'A' ? a : b));
+            args += 3;
+        } else {
+            out[used++] = *args++;
+        }
+    }
+    out[used] = 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = plainProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "OndelisDriverWindow";
+    RegisterClassA(&wc);
+    HWND a = makeWindow("Driver A", 10);
+    HWND b = makeWindow("Driver B", 200);
+    SetForegroundWindow(b);
+    pumpMessages();
+
+    char args[1024], commandLine[2048];
+    expandArgs(argv[2], a, b, args, sizeof args);
+    snprintf(commandLine, sizeof commandLine, args[0] ? "\"%s\" %s" : "\"%s\"", argv[1], args);
+    STARTUPINFOA si;
+    PROCESS_INFORMATION pi;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    if (!CreateProcessA(argv[1], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+        printf("error cannot start saver (%lu)\n", (unsigned long)GetLastError());
+        return 1;
+    }
+    printf("started cmdline=[%s]\n", commandLine);
+    fflush(stdout);
+
+    HWND dialog = NULL;
+    int failed = 0;
+    for (int i = 3; i < argc && !failed; ++i) {
+        const char* op = argv[i];
+        if (!dialog) {
+            dialog = waitForDialog(pi.dwProcessId, NULL);
+            if (!dialog) {
+                printf("error no dialog\n");
+                failed = 1;
+                break;
+            }
+        }
+        if (!strcmp(op, "read")) {
+            readControls(dialog);
+        } else if (!strcmp(op, "owner")) {
+            printf("owner dialog=%lu owner=%lu parent=%lu A=%lu B=%lu\n", (unsigned long)(UINT_PTR)dialog,
+                   (unsigned long)(UINT_PTR)GetWindow(dialog, GW_OWNER),
+                   (unsigned long)(UINT_PTR)GetParent(dialog), (unsigned long)(UINT_PTR)a,
+                   (unsigned long)(UINT_PTR)b);
+        } else if (!strncmp(op, "set:", 4)) {
+            int id = atoi(op + 4);
+            const char* text = strchr(op + 4, ':');
+            text = text ? text + 1 : "";
+            LRESULT r = sendTo(GetDlgItem(dialog, id), WM_SETTEXT, 0, (LPARAM)text);
+            printf("set %d=[%s] result=%ld\n", id, text, (long)r);
+        } else if (!strncmp(op, "click:", 6)) {
+            int id = atoi(op + 6);
+            sendTo(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+            printf("click %d\n", id);
+        } else if (!strncmp(op, "cmd:", 4)) {
+            int id = atoi(op + 4);
+            /* Posted: OK and Cancel end the dialog, and a sent message would
+               race the saver's exit for its answer. */
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+            printf("cmd %d\n", id);
+            if (id != IDOK && id != IDCANCEL) sendTo(dialog, WM_NULL, 0, 0);
+        } else if (!strcmp(op, "about")) {
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(3015, BN_CLICKED), (LPARAM)GetDlgItem(dialog, 3015));
+            HWND box = waitForDialog(pi.dwProcessId, dialog);
+            if (!box) {
+                printf("error no about box\n");
+                failed = 1;
+                break;
+            }
+            char title[256] = "", text[1024] = "";
+            sendTo(box, WM_GETTEXT, sizeof title, (LPARAM)title);
+            sendTo(GetDlgItem(box, 0xFFFF), WM_GETTEXT, sizeof text, (LPARAM)text);
+            for (char* p = text; *p; ++p)
+                if (*p == '\r' || *p == '\n') *p = '|';
+            printf("about owner=%d title=[%s] text=[%s]\n", GetWindow(box, GW_OWNER) == dialog, title, text);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            DWORD start = GetTickCount();
+            while (IsWindow(box) && GetTickCount() - start < waitLimitMs) waitServing(NULL, 20);
+            printf("about closed=%d dialog=%d\n", !IsWindow(box), IsWindow(dialog) ? 1 : 0);
+        } else {
+            printf("error unknown op %s\n", op);
+            failed = 1;
+        }
+        fflush(stdout);
+    }
+
+    DWORD code = 0;
+    if (waitServing(pi.hProcess, failed ? 0 : waitLimitMs) && GetExitCodeProcess(pi.hProcess, &code)) {
+        printf("exit=%ld\n", (long)(LONG)code);
+    } else {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+        printf("exit=timeout\n");
+    }
+    fflush(stdout);
+    DestroyWindow(a);
+    DestroyWindow(b);
+    return 0;
+}

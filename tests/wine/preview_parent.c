@@ -1,0 +1,66 @@
+/* The window that a preview runs in, as the display settings would give it.
+ *
+ *   preview_parent CLIENT_W CLIENT_H STOPFILE
+ *
+ * Prints "parent hwnd=N" once the window exists, then one line per WM_CONTEXTMENU
+ * or WM_HELP it receives ("received msg=N wparam=N lparam=N"). When STOPFILE
+ * appears it destroys itself, which takes the preview child with it, prints
+ * "destroyed" and ends. All output is flushed at once, for a reader on a pipe.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static const char* stopFile;
+
+static LRESULT CALLBACK parentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CONTEXTMENU:
+        case WM_HELP:
+            printf("received msg=%u wparam=%lu lparam=%ld\n", msg, (unsigned long)wp, (long)lp);
+            fflush(stdout);
+            return 0;
+        case WM_TIMER:
+            if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) DestroyWindow(w);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    int width = atoi(argv[1]), height = atoi(argv[2]);
+    stopFile = argv[3];
+
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = parentProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.hbrBackground = (HBRUSH)GetStockObject(GRAY_BRUSH);
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.lpszClassName = "OndelisPreviewParent";
+    RegisterClassA(&wc);
+
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
+    RECT r = {0, 0, width, height};
+    AdjustWindowRect(&r, style, FALSE);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "Preview parent", style, 40, 40, r.right - r.left,
+                             r.bottom - r.top, NULL, NULL, wc.hInstance, NULL);
+    if (!w) return 1;
+    SetTimer(w, 1, 50, NULL);
+    printf("parent hwnd=%lu\n", (unsigned long)(UINT_PTR)w);
+    fflush(stdout);
+
+    MSG m;
+    while (GetMessageA(&m, NULL, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    printf("destroyed\n");
+    fflush(stdout);
+    return 0;
+}

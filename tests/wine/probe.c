@@ -1,0 +1,206 @@
+/* A window probe for the Wine tests: one subcommand per run, answers on stdout.
+ *
+ *   probe find CLASS TITLE [TIMEOUT_MS]   wait for a top-level window; print its facts
+ *   probe info HWND                       class, title, styles, rectangles, owner, process
+ *   probe children HWND                   the facts of every child window of HWND
+ *   probe post HWND MSG WPARAM LPARAM     PostMessageA
+ *   probe ping HWND [TIMEOUT_MS]          a WM_NULL round trip: proves every message
+ *                                         posted before it has been handled
+ *   probe settext HWND TEXT               WM_SETTEXT; prints the result and the title after it
+ *   probe screen                          the screen DC's clip box
+ *   probe cursor                          cursor visibility and position
+ *   probe foreground                      the foreground window
+ *   probe window TITLE STOPFILE           a top-level window that takes the foreground and
+ *                                         lives until STOPFILE exists
+ *   probe run TIMEOUT_MS PROGRAM [ARGS]   starts PROGRAM with exactly the command line
+ *                                         "PROGRAM" ARGS (Wine would quote an argument
+ *                                         that holds blanks or tabs), prints "started",
+ *                                         then "exit=N" when it ends, or ends it after
+ *                                         TIMEOUT_MS and prints "exit=timeout"
+ *
+ * Numbers may be decimal or 0x-prefixed hex. "0" answers mean "none".
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static unsigned long number(const char* text) { return strtoul(text, NULL, 0); }
+
+static HWND handle(const char* text) { return (HWND)(UINT_PTR)number(text); }
+
+static void printFacts(const char* tag, HWND w) {
+    char cls[128] = "", title[256] = "";
+    RECT wr = {0, 0, 0, 0}, cr = {0, 0, 0, 0};
+    DWORD pid = 0;
+    GetClassNameA(w, cls, sizeof cls);
+    /* InternalGetWindowText reads the stored title without sending WM_GETTEXT,
+       so a hung or odd window procedure cannot change the answer. */
+    WCHAR wtitle[256] = L"";
+    InternalGetWindowText(w, wtitle, 256);
+    WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, NULL, NULL);
+    GetWindowRect(w, &wr);
+    GetClientRect(w, &cr);
+    GetWindowThreadProcessId(w, &pid);
+    printf(
+        "%s hwnd=%lu class=%s style=0x%08lX exstyle=0x%08lX window=%ld,%ld,%ld,%ld "
+        "client=%ld,%ld,%ld,%ld parent=%lu owner=%lu pid=%lu visible=%d title=%s\n",
+        tag, (unsigned long)(UINT_PTR)w, cls, (unsigned long)GetWindowLongA(w, GWL_STYLE),
+        (unsigned long)GetWindowLongA(w, GWL_EXSTYLE), wr.left, wr.top, wr.right, wr.bottom, cr.left, cr.top,
+        cr.right, cr.bottom, (unsigned long)(UINT_PTR)GetParent(w),
+        (unsigned long)(UINT_PTR)GetWindow(w, GW_OWNER), (unsigned long)pid, IsWindowVisible(w) ? 1 : 0,
+        title);
+}
+
+static BOOL CALLBACK printChild(HWND w, LPARAM unused) {
+    (void)unused;
+    printFacts("child", w);
+    return TRUE;
+}
+
+static const char* stopFile;
+
+static LRESULT CALLBACK plainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER && GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) {
+        DestroyWindow(w);
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+static int runWindow(const char* title) {
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = plainWindowProc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.hbrBackground = (HBRUSH)GetStockObject(GRAY_BRUSH);
+    wc.lpszClassName = "OndelisProbeWindow";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120,
+                             NULL, NULL, wc.hInstance, NULL);
+    if (!w) return 1;
+    SetForegroundWindow(w);
+    SetTimer(w, 1, 50, NULL);
+    printf("window hwnd=%lu\n", (unsigned long)(UINT_PTR)w);
+    fflush(stdout);
+    MSG m;
+    while (GetMessageA(&m, NULL, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const char* cmd = argv[1];
+    if (!strcmp(cmd, "find") && argc >= 4) {
+        DWORD timeout = argc >= 5 ? number(argv[4]) : 0;
+        DWORD start = GetTickCount();
+        for (;;) {
+            HWND w = FindWindowA(argv[2][0] ? argv[2] : NULL, argv[3][0] ? argv[3] : NULL);
+            if (w) {
+                printFacts("found", w);
+                return 0;
+            }
+            if (GetTickCount() - start >= timeout) break;
+            Sleep(50);
+        }
+        printf("found hwnd=0\n");
+        return 1;
+    }
+    if (!strcmp(cmd, "info") && argc >= 3) {
+        HWND w = handle(argv[2]);
+        if (!IsWindow(w)) {
+            printf("info hwnd=0\n");
+            return 1;
+        }
+        printFacts("info", w);
+        return 0;
+    }
+    if (!strcmp(cmd, "children") && argc >= 3) {
+        EnumChildWindows(handle(argv[2]), printChild, 0);
+        printf("end\n");
+        return 0;
+    }
+    if (!strcmp(cmd, "post") && argc >= 6) {
+        BOOL ok = PostMessageA(handle(argv[2]), number(argv[3]), number(argv[4]), number(argv[5]));
+        printf("post ok=%d\n", ok ? 1 : 0);
+        return ok ? 0 : 1;
+    }
+    if (!strcmp(cmd, "ping") && argc >= 3) {
+        DWORD_PTR result = 0;
+        UINT timeout = argc >= 4 ? number(argv[3]) : 10000;
+        LRESULT ok = SendMessageTimeoutA(handle(argv[2]), WM_NULL, 0, 0, SMTO_NORMAL, timeout, &result);
+        printf("ping ok=%d\n", ok ? 1 : 0);
+        return ok ? 0 : 1;
+    }
+    if (!strcmp(cmd, "settext") && argc >= 4) {
+        HWND w = handle(argv[2]);
+        DWORD_PTR result = 0;
+        LRESULT ok = SendMessageTimeoutA(w, WM_SETTEXT, 0, (LPARAM)argv[3], SMTO_NORMAL, 10000, &result);
+        WCHAR wtitle[256] = L"";
+        char title[256] = "";
+        InternalGetWindowText(w, wtitle, 256);
+        WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, NULL, NULL);
+        printf("settext ok=%d result=%ld title=%s\n", ok ? 1 : 0, (long)result, title);
+        return 0;
+    }
+    if (!strcmp(cmd, "screen")) {
+        HDC dc = GetDC(NULL);
+        RECT r = {0, 0, 0, 0};
+        GetClipBox(dc, &r);
+        ReleaseDC(NULL, dc);
+        printf("screen clip=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right, r.bottom);
+        return 0;
+    }
+    if (!strcmp(cmd, "cursor")) {
+        CURSORINFO ci;
+        memset(&ci, 0, sizeof ci);
+        ci.cbSize = sizeof ci;
+        BOOL ok = GetCursorInfo(&ci);
+        printf("cursor ok=%d flags=%lu handle=%lu x=%ld y=%ld\n", ok ? 1 : 0, (unsigned long)ci.flags,
+               (unsigned long)(UINT_PTR)ci.hCursor, ci.ptScreenPos.x, ci.ptScreenPos.y);
+        return 0;
+    }
+    if (!strcmp(cmd, "foreground")) {
+        printf("foreground hwnd=%lu\n", (unsigned long)(UINT_PTR)GetForegroundWindow());
+        return 0;
+    }
+    if (!strcmp(cmd, "window") && argc >= 4) {
+        stopFile = argv[3];
+        return runWindow(argv[2]);
+    }
+    if (!strcmp(cmd, "run") && argc >= 4) {
+        char commandLine[2048];
+        snprintf(commandLine, sizeof commandLine, argc >= 5 ? "\"%s\" %s" : "\"%s\"", argv[3],
+                 argc >= 5 ? argv[4] : "");
+        STARTUPINFOA si;
+        PROCESS_INFORMATION pi;
+        memset(&si, 0, sizeof si);
+        si.cb = sizeof si;
+        if (!CreateProcessA(argv[3], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+            printf("error cannot start (%lu)\n", (unsigned long)GetLastError());
+            return 1;
+        }
+        printf("started pid=%lu\n", (unsigned long)pi.dwProcessId);
+        fflush(stdout);
+        DWORD code = 0;
+        if (WaitForSingleObject(pi.hProcess, number(argv[2])) == WAIT_OBJECT_0 &&
+            GetExitCodeProcess(pi.hProcess, &code)) {
+            printf("exit=%ld\n", (long)(LONG)code);
+        } else {
+            TerminateProcess(pi.hProcess, 99);
+            WaitForSingleObject(pi.hProcess, 5000);
+            printf("exit=timeout\n");
+        }
+        fflush(stdout);
+        return 0;
+    }
+    fprintf(stderr, "probe: bad arguments\n");
+    return 2;
+}
