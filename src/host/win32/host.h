@@ -1,0 +1,90 @@
+#pragma once
+
+// The Windows host: process entry and modes, the saver window and its input
+// rules, and the screen-saver password of the Windows 95/98/Me family.
+
+#include <windows.h>
+
+#include <imm.h>
+
+#include <cstdint>
+
+#include "animation/animation.h"
+#include "animation/layout.h"
+#include "settings/settings.h"
+
+namespace ondelis {
+
+using ImmAssociateContextFn = HIMC(WINAPI*)(HWND, HIMC);
+using VerifyScreenSavePwdFn = BOOL(WINAPI*)(HWND);
+
+constexpr DWORD noPromptYet = 0xFFFFFFFF;
+
+// The host's process-wide values; one instance, hostState.
+struct HostState {
+    HINSTANCE hostInstance = nullptr;
+    int onWindows9x = 0;  // VER_PLATFORM_WIN32_WINDOWS: password and AutoPlay exist only there
+    HWND saverWindow = nullptr;
+    int previewMode = 0;
+    int closeAllowed = 0;  // set at most once; from then on ticks stop drawing
+    int passwordCheckActive = 0;
+    POINT startCursorPos = {0, 0};
+    UINT autoPlayMessage = 0;
+    HMODULE imeModule = nullptr;
+    ImmAssociateContextFn imeAssociate = nullptr;
+    HIMC savedInputContext = nullptr;
+    HMODULE passwordModule = nullptr;
+    VerifyScreenSavePwdFn verifyPassword = nullptr;  // set means a password is in use
+    DWORD lastPromptTick = noPromptYet;
+};
+
+extern HostState hostState;
+extern SaverSettings saverSettings;
+extern ScreenLayout screenLayout;
+extern AnimationState animationState;
+
+constexpr const char saverClassName[] = "WindowsScreenSaverClass";
+constexpr const char saverTitle[] = "Screen Saver";
+constexpr const char previewTitle[] = "Preview";
+constexpr int mouseMoveThreshold = 4;
+constexpr DWORD promptDebounceMs = 200;
+
+// The exit code of a mode that faulted and was caught by the guard.
+constexpr std::int32_t faultExitCode = -1;
+
+// Entry and modes.
+[[noreturn]] void hostEntry();
+std::int32_t dispatchMode(HINSTANCE instance, const char* text);
+HWND parseWindowHandle(const char* text);
+std::int32_t runPreview(const char* text);
+std::int32_t runChangePassword(const char* text);
+
+// Runs mode(argument) under a structured-exception guard. A fault that escapes
+// it goes to UnhandledExceptionFilter first; when the filter hands it back,
+// the screen-saver-running state is switched off and faultExitCode returned.
+std::int32_t runGuarded(std::int32_t (*mode)(const char*), const char* argument);
+
+// Saver window.
+std::int32_t runSaverWindow(HWND parent);
+LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT defaultSaverHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The animation's handler: creation, ticks and destruction; the rest goes to
+// defaultSaverHandling.
+LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Password.
+void setSaverRunning(int state);
+void loadPasswordLibrary();
+void unloadPasswordLibrary();
+int verifyPasswordOnClose(HWND window);
+void changePassword(HWND parent);
+inline std::uint32_t tickDifference(std::uint32_t earlier, std::uint32_t later) { return later - earlier; }
+
+// GetProcAddress's result as the function type it really has.
+template <typename Function>
+Function procAddress(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+}  // namespace ondelis

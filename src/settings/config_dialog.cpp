@@ -1,0 +1,107 @@
+#include "settings/config_dialog.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/win32/host.h"
+#include "host/win32/profile_store.h"
+#include "resource_ids.h"
+#include "settings/settings.h"
+
+namespace ondelis {
+
+namespace {
+
+constexpr char aboutText[] =
+    "Ondelis  S.S.\n"
+    "Version 1.1\n"
+    "\n"
+    "Wavefront maps, through-focus sections\n"
+    "and focal-plane images of the circle-\n"
+    "polynomial aberrations of a round pupil.\n"
+    "\n"
+    "Vovu Zozi";
+
+// Typed texts are read with room for 126 bytes and the zero, one byte short
+// of the buffer.
+constexpr int typedTextMax = 127;
+
+// A typed number outside (low, high] silently takes its default text.
+void readCheckedText(HWND dialog, int control, char* text, double low, double high, const char* defaultText) {
+    GetDlgItemTextA(dialog, control, text, typedTextMax);
+    const double value = std::atof(text);
+    if (!(value > low) || value > high) std::strcpy(text, defaultText);
+}
+
+void acceptSettings(HWND dialog) {
+    SaverSettings& settings = saverSettings;
+    settings.linear = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LINEAR));
+    settings.logarithm = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LOGARITHM));
+    // Read unsigned and taken as signed: above 2147483647 counts as negative.
+    settings.enlargeFactor = static_cast<std::int32_t>(GetDlgItemInt(dialog, IDC_ENLARGE, nullptr, FALSE));
+    if (settings.enlargeFactor <= 0) settings.enlargeFactor = 10;
+    settings.displayIllustration = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_ILLUSTRATION));
+    readCheckedText(dialog, IDC_DEFOCUS, settings.defocusText, 0.0, 20.0, "5.0");
+    readCheckedText(dialog, IDC_ABERRATION, settings.aberrationText, 0.0, 2.0, "2.0");
+
+    Win32ProfileStore store(settingsFile);
+    saveSettings(settings, store, settingsSection);
+}
+
+}  // namespace
+
+int prepareConfigDialog(HINSTANCE) { return 1; }
+
+std::int32_t runConfigDialog(HWND parent) {
+    if (!prepareConfigDialog(hostState.hostInstance)) return 0;
+    return static_cast<std::int32_t>(
+        DialogBoxParamA(hostState.hostInstance, MAKEINTRESOURCEA(IDD_CONFIG), parent, configDialogProc, 0));
+}
+
+void fillSettingsControls(HWND dialog) {
+    const SaverSettings& settings = saverSettings;
+    // The stored values go in as they are, not reduced to 0 or 1.
+    SendDlgItemMessageA(dialog, IDC_LINEAR, BM_SETCHECK, static_cast<WPARAM>(settings.linear), 0);
+    SendDlgItemMessageA(dialog, IDC_LOGARITHM, BM_SETCHECK, static_cast<WPARAM>(settings.logarithm), 0);
+    SetDlgItemInt(dialog, IDC_ENLARGE, static_cast<UINT>(settings.enlargeFactor), FALSE);
+    SendDlgItemMessageA(dialog, IDC_ILLUSTRATION, BM_SETCHECK,
+                        static_cast<WPARAM>(settings.displayIllustration), 0);
+    SetDlgItemTextA(dialog, IDC_DEFOCUS, settings.defocusText);
+    SetDlgItemTextA(dialog, IDC_ABERRATION, settings.aberrationText);
+}
+
+INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            // Always from what the file holds now.
+            loadSettingsNames();
+            Win32ProfileStore store(settingsFile);
+            loadSettings(saverSettings, store, settingsSection);
+            fillSettingsControls(dialog);
+            return TRUE;  // the platform focuses the first tab stop, OK
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    acceptSettings(dialog);
+                    EndDialog(dialog, 1);
+                    return TRUE;
+                case IDCANCEL:
+                    EndDialog(dialog, 0);
+                    return TRUE;
+                case IDC_STANDARD:
+                    applyDefaultSettings(saverSettings);
+                    fillSettingsControls(dialog);
+                    return TRUE;
+                case IDC_ABOUT:
+                    MessageBoxA(dialog, aboutText, "Ondelis", MB_OK);
+                    return FALSE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace ondelis

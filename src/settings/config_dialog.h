@@ -1,0 +1,25 @@
+#pragma once
+
+// The configuration dialog (Windows only): views, edits, resets and saves the
+// six settings of the saver.
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace ondelis {
+
+// The modal dialog over parent (may be none): 1 after OK, 0 after Cancel, -1
+// when it cannot be created; 0 without showing anything when the preparation
+// hook refuses.
+std::int32_t runConfigDialog(HWND parent);
+
+// Runs before the dialog is created; 0 keeps it from opening.
+int prepareConfigDialog(HINSTANCE instance);
+
+INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The stored settings into the dialog's controls.
+void fillSettingsControls(HWND dialog);
+
+}  // namespace ondelis
