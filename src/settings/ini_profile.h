@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "settings/settings.h"
+
+namespace ondelis {
+
+// A private-profile file read and written the way the Windows profile
+// functions do it, for hosts that have none. The file is read afresh on every
+// call and never kept open.
+//
+// Reading: lines end in CRLF, LF or CR; blanks (and ^Z) around names and
+// values are ignored; section and key names compare without regard to ASCII
+// case; the first matching section and, inside it, the first matching key
+// count. A line without '=' names a key without a value, which reads as the
+// default. A value between a pair of matching quotes is read without them.
+//
+// Writing: replaces the first matching key's value in place, or adds the key
+// after the last line of its section, or adds the section at the end of the
+// file. Every other byte of the file stays as it was; new lines end in CRLF
+// unless the file uses plain LF throughout. The new file replaces the old one
+// only once it is complete.
+class IniProfile final : public ProfileStore {
+public:
+    explicit IniProfile(std::string path) : path_(std::move(path)) {}
+
+    std::int32_t readInt(const char* section, const char* key, std::int32_t defaultValue) override;
+    std::size_t readString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                           std::size_t size) override;
+    bool writeString(const char* section, const char* key, const char* value) override;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// True when path names a file whose contents can be read; false for a missing
+// or unreadable file and for a directory. The profile reader treats all of
+// those as an empty file, so a tool that was given a settings file explicitly
+// checks with this first.
+bool isReadableFile(const char* path);
+
+}  // namespace ondelis
