@@ -1,1 +1,110 @@
-// placeholder until implemented
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "animation/animation.h"
+#include "optics/intensity.h"
+
+namespace ondelis {
+
+namespace {
+
+// The defocus comes unchecked from the settings file, where atof() also
+// accepts "inf" and "nan" and any exponent: a marker whose screen column is
+// no 32-bit value lies far off the surface and is not drawn at all.
+bool markerColumn(std::int32_t center, double offset, std::int32_t& column) {
+    if (!(offset > -2147483649.0 && offset < 2147483648.0)) return false;
+    const std::int64_t x = static_cast<std::int64_t>(center) + static_cast<std::int64_t>(offset);
+    if (x < INT32_MIN || x > INT32_MAX) return false;
+    column = static_cast<std::int32_t>(x);
+    return true;
+}
+
+// A vertical line over the full height of the section at the image's u.
+void drawPlaneMarker(DrawingSurface& surface, const ScreenLayout& layout, const AnimationState& state,
+                     double defocusValue) {
+    const std::int32_t W = layout.sectionHalfWidth;
+    double offset = 0.0;
+    PenHandle pen = state.magentaPen;
+    if (state.phase == 2) {
+        offset = W * defocusValue / -20.0;
+        pen = state.yellowPen;
+    } else if (state.phase == 4) {
+        offset = W * defocusValue / 20.0;
+        pen = state.yellowPen;
+    }
+    surface.selectPen(pen);
+    std::int32_t x = 0;
+    if (!markerColumn(layout.sectionCenterX, offset, x)) return;
+    surface.moveTo(x, layout.sectionCenterY - layout.halfHeight);
+    surface.lineTo(x, layout.sectionCenterY + layout.halfHeight);
+}
+
+void drawCentreCross(DrawingSurface& surface, std::int32_t fx, std::int32_t fy) {
+    surface.selectWhitePen();
+    surface.moveTo(fx, fy - 5);
+    surface.lineTo(fx, fy + 5);
+    surface.moveTo(fx - 5, fy);
+    surface.lineTo(fx + 5, fy);
+}
+
+}  // namespace
+
+void focalImageStep(Animation& animation) {
+    const ScreenLayout& layout = animation.layout;
+    const SaverSettings& settings = animation.settings;
+    AnimationState& state = animation.state;
+    DrawingSurface& surface = *state.surface;
+    const std::int32_t R = layout.halfWidth;
+    const std::int32_t H = layout.halfHeight;
+    const std::int32_t image = state.phase - phaseFocalFirst;
+
+    if (state.phaseStart) {
+        state.focusRow = -H;
+        state.phaseStart = 0;
+        if (settings.displayIllustration) drawPlaneMarker(surface, layout, state, settings.defocusValue);
+    }
+
+    double u = 0.0;
+    if (image == 0) u = -1.0 * settings.defocusValue;
+    if (image == 2) u = settings.defocusValue;
+
+    // One image row, left to right: its optical coordinates, then their
+    // intensities, then the pixels.
+    const std::int32_t r = state.focusRow;
+    const std::int32_t fx = layout.focusCenterX[image];
+    const std::int32_t fy = layout.focusCenterY;
+    const std::int32_t columns = R > 0 ? 2 * R : 0;
+    std::vector<double> v(columns);
+    std::vector<double> phi(columns);
+    for (std::int32_t k = 0; k < columns; ++k) {
+        const std::int32_t c = k - R;
+        const double a = (10.0 / R) * c;
+        const double b = (10.0 / R) * r;
+        v[k] = std::sqrt(a * a + b * b);
+        phi[k] = pixelAzimuth(a, b);
+    }
+
+    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+    std::vector<double> intensity(columns);
+    for (std::int32_t k = 0; k < columns; ++k)
+        intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+
+    // Beyond the last image row only a layout without rows gets here.
+    const std::int64_t y = static_cast<std::int64_t>(fy) + r;
+    for (std::int32_t k = 0; k < columns && y <= INT32_MAX; ++k) {
+        const Color t = brightnessByte(intensity[k], settings.linear, settings.gain);
+        surface.setPixel(fx + k - R, static_cast<std::int32_t>(y), 0x000000FFu + t * 0x010100u);
+    }
+
+    // With no image rows (H < 1) the cursor starts at or past H and the phase
+    // never ends; the cursor stops short of overflowing.
+    if (r < INT32_MAX) state.focusRow = r + 1;
+    if (state.focusRow != H) return;
+
+    if (settings.displayIllustration) drawCentreCross(surface, fx, fy);
+    state.phase += 1;
+    state.phaseStart = 1;
+}
+
+}  // namespace ondelis

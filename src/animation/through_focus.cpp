@@ -1,1 +1,113 @@
-// placeholder until implemented
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "animation/animation.h"
+#include "optics/intensity.h"
+
+namespace ondelis {
+
+std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) {
+    double x;
+    if (linear) {
+        x = (gain * 2560.0) * intensity;
+    } else {
+        const double k = gain * 256.0;
+        x = std::log10(intensity) * k;
+    }
+    // -2^63 is a signed 64-bit value, 2^63 is not. NaN fails both tests.
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;
+    const auto whole = static_cast<std::int64_t>(x);
+    return static_cast<std::uint8_t>(static_cast<std::uint64_t>(whole) & 0xFFu);
+}
+
+namespace {
+
+// Two cyan diagonals along v = |u| and white ticks at whole u and v.
+void drawSectionGuides(DrawingSurface& surface, const ScreenLayout& layout, PenHandle cyanPen) {
+    const std::int32_t cx = layout.sectionCenterX;
+    const std::int32_t cy = layout.sectionCenterY;
+    const std::int32_t W = layout.sectionHalfWidth;
+    const std::int32_t H = layout.halfHeight;
+    const std::int32_t R = layout.halfWidth;
+
+    surface.selectPen(cyanPen);
+    surface.moveTo(cx - R, cy - H);
+    surface.lineTo(cx + R - 1, cy + H - 1);
+    surface.moveTo(cx - R, cy + H - 1);
+    surface.lineTo(cx + R - 1, cy - H);
+
+    surface.selectWhitePen();
+    for (std::int32_t i = 0; i < 20; ++i) {
+        const auto w =
+            static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(W) * i) / 20.0);
+        surface.moveTo(cx - w, cy - H);
+        surface.lineTo(cx - w, cy - H + 5);
+        surface.moveTo(cx - w, cy + H - 1);
+        surface.lineTo(cx - w, cy + H - 6);
+        surface.moveTo(cx + w, cy - H);
+        surface.lineTo(cx + w, cy - H + 5);
+        surface.moveTo(cx + w, cy + H - 1);
+        surface.lineTo(cx + w, cy + H - 6);
+    }
+    for (std::int32_t j = 0; j < 10; ++j) {
+        const auto h =
+            static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(H) * j) / 10.0);
+        surface.moveTo(cx - W, cy - h);
+        surface.lineTo(cx - W + 5, cy - h);
+        surface.moveTo(cx + W - 6, cy - h);
+        surface.lineTo(cx + W - 1, cy - h);
+        surface.moveTo(cx - W, cy + h);
+        surface.lineTo(cx - W + 5, cy + h);
+        surface.moveTo(cx + W - 6, cy + h);
+        surface.lineTo(cx + W - 1, cy + h);
+    }
+}
+
+}  // namespace
+
+void throughFocusStep(Animation& animation) {
+    const ScreenLayout& layout = animation.layout;
+    const SaverSettings& settings = animation.settings;
+    AnimationState& state = animation.state;
+    DrawingSurface& surface = *state.surface;
+    const std::int32_t W = layout.sectionHalfWidth;  // odd, so never zero
+    const std::int32_t H = layout.halfHeight;
+
+    if (state.phaseStart) {
+        state.sectionColumn = -W;
+        state.phaseStart = 0;
+    }
+
+    // One screen column, top to bottom: its optical coordinates, then their
+    // intensities, then the pixels.
+    const std::int32_t c = state.sectionColumn;
+    const double u = (20.0 / W) * c;
+    const std::int32_t rows = H > 0 ? 2 * H : 0;
+    std::vector<double> v(rows);
+    std::vector<double> phi(rows);
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const std::int32_t r = k - H;
+        v[k] = std::fabs((10.0 / H) * r);
+        phi[k] = r < 0 ? pi : 0.0;
+    }
+
+    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+    std::vector<double> intensity(rows);
+    for (std::int32_t k = 0; k < rows; ++k) intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const Color b = brightnessByte(intensity[k], settings.linear, settings.gain);
+        surface.setPixel(layout.sectionCenterX + c, layout.sectionCenterY + k - H,
+                         0x00FF0000u + b * 0x000101u);
+    }
+
+    state.sectionColumn = c + 1;
+    if (state.sectionColumn < W) return;
+
+    if (settings.displayIllustration) drawSectionGuides(surface, layout, state.cyanPen);
+    state.phase = phaseFocalFirst;
+    state.phaseStart = 1;
+}
+
+}  // namespace ondelis

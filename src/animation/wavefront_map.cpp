@@ -1,1 +1,87 @@
-// placeholder until implemented
+#include <cmath>
+#include <cstdint>
+
+#include "animation/animation.h"
+#include "optics/radial.h"
+
+namespace ondelis {
+
+double pixelAzimuth(double x, double y) {
+    if (y == 0.0) return x < 0.0 ? -0.5 * pi : 0.5 * pi;
+    if (y > 0.0) return std::atan(x / y);
+    return std::atan(x / y) + pi;
+}
+
+Color wavefrontColor(std::int32_t index) {
+    // Unsigned arithmetic: the channels wrap modulo 256 beyond +-255, and
+    // negating the most negative index must not overflow.
+    const std::uint32_t value = static_cast<std::uint32_t>(index);
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+    if (index >= 0) {
+        red = value;
+        green = 255u - value;
+    } else {
+        const std::uint32_t a = 0u - value;
+        green = 255u - a;
+        blue = a;
+    }
+    return (red & 0xFFu) + 256u * (green & 0xFFu) + 65536u * (blue & 0xFFu);
+}
+
+namespace {
+
+// The bar under the disc, from -1 (blue) on the left to nearly +1 on the
+// right; drawn whole on the phase's first call.
+void drawLegend(DrawingSurface& surface, const ScreenLayout& layout) {
+    const std::int32_t radius = layout.halfWidth;
+    const std::int32_t top = layout.mapCenterY + radius + 1;
+    const std::int32_t bottom = layout.mapCenterY + layout.halfHeight - 2;
+    for (std::int32_t c = 5 - radius; c <= radius - 6; ++c) {
+        // 64-bit only so that a huge radius cannot overflow; the quotient is
+        // the 32-bit one wherever that one is defined.
+        const auto index = static_cast<std::int32_t>(static_cast<std::int64_t>(c) * 255 / (radius - 5));
+        const Color color = wavefrontColor(index);
+        for (std::int32_t y = top; y <= bottom; ++y) surface.setPixel(layout.mapCenterX + c, y, color);
+    }
+}
+
+}  // namespace
+
+void wavefrontMapStep(Animation& animation) {
+    const ScreenLayout& layout = animation.layout;
+    AnimationState& state = animation.state;
+    DrawingSurface& surface = *state.surface;
+    const std::int32_t radius = layout.halfWidth;
+    const std::int32_t half = layout.halfHeight;
+
+    if (state.phaseStart) {
+        if (animation.settings.displayIllustration && half - radius >= 4) drawLegend(surface, layout);
+        state.mapRow = -half;
+        state.phaseStart = 0;
+    }
+
+    const std::int32_t r = state.mapRow;
+    const double scale = radius > 0 ? 1.0 / radius : 0.0;  // the loop is empty for radius <= 0
+    const double factor = (state.n != 0 && state.m == 0) ? 1.0 / std::sqrt(2.0) : 1.0;
+    const std::int64_t radiusSquared = static_cast<std::int64_t>(radius) * radius;
+    for (std::int32_t c = -radius; c <= radius - 1; ++c) {
+        if (static_cast<std::int64_t>(c) * c + static_cast<std::int64_t>(r) * r > radiusSquared) continue;
+        const double x = c * scale;
+        const double y = r * scale;
+        const double rho = std::sqrt(x * x + y * y);
+        const double psi = pixelAzimuth(x, y);
+        const double w = std::cos(state.m * psi) * (radialPolynomial(rho, state.m, state.n) * factor);
+        const auto index = static_cast<std::int32_t>(255.0 * w);
+        surface.setPixel(layout.mapCenterX + c, layout.mapCenterY + r, wavefrontColor(index));
+    }
+
+    state.mapRow = r + 1;
+    if (state.mapRow >= half) {
+        state.phase = phaseThroughFocus;
+        state.phaseStart = 1;
+    }
+}
+
+}  // namespace ondelis
