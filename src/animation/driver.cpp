@@ -1,1 +1,113 @@
-// placeholder until implemented
+#include <cstdlib>
+#include <ctime>
+
+#include "animation/animation.h"
+#include "animation/caption.h"
+#include "optics/terms.h"
+
+namespace ondelis {
+
+std::int32_t pickRandomTerm() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return std::rand() % aberrationTermCount;
+}
+
+void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t clientWidth,
+                     std::int32_t clientHeight, std::int32_t firstTerm) {
+    AnimationState& state = animation.state;
+    state.surface = &surface;
+    state.yellowPen = surface.createPen(colorYellow);
+    state.magentaPen = surface.createPen(colorMagenta);
+    state.cyanPen = surface.createPen(colorCyan);
+    animation.layout = computeLayout(clientWidth, clientHeight);
+    deriveSettingNumbers(animation.settings);
+    // The index reads the term table; a host's out-of-range choice is taken
+    // modulo the table rather than read past its end.
+    state.termIndex = (firstTerm % aberrationTermCount + aberrationTermCount) % aberrationTermCount;
+    state.newTermPending = 1;
+}
+
+namespace {
+
+// Three lines in the band: name (yellow), indices (magenta) and formula
+// (cyan). The indices rectangle overlaps the formula's, which is drawn last.
+void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const SaverSettings& settings,
+                   const AberrationTerm& term) {
+    const std::int32_t unitX = layout.unitX;
+    const std::int32_t bottom = captionBandHeight - 2;
+    char captionText[captionTextSize];
+
+    surface.selectSystemFont();
+    surface.setBackgroundColor(colorBlack);
+
+    formatNameCaption(captionText, term.name);
+    surface.setTextColor(colorYellow);
+    surface.drawText(captionText, TextRect{0, 0, 2 * unitX - 1, bottom});
+
+    formatIndicesCaption(captionText, term.n, term.m);
+    surface.setTextColor(colorMagenta);
+    surface.drawText(captionText, TextRect{2 * unitX, 0, (7 * unitX) / 2 - 1, bottom});
+
+    formatFormulaCaption(captionText, settings.aberrationText, term.formula);
+    surface.setTextColor(colorCyan);
+    surface.drawText(captionText, TextRect{3 * unitX, 0, 6 * unitX - 1, bottom});
+}
+
+}  // namespace
+
+void animationTick(Animation& animation) {
+    const SaverSettings& settings = animation.settings;
+    AnimationState& state = animation.state;
+    DrawingSurface& surface = *state.surface;
+
+    if (state.newTermPending) {
+        state.newTermPending = 0;
+        const AberrationTerm& term = aberrationTerms[state.termIndex];
+        state.n = term.n;
+        state.m = term.m;
+        state.phase = phaseWavefrontMap;
+        state.phaseStart = 1;
+        if (settings.displayIllustration) writeCaptions(surface, animation.layout, settings, term);
+    }
+
+    switch (state.phase) {
+        case phaseWavefrontMap:
+            wavefrontMapStep(animation);
+            break;
+        case phaseThroughFocus:
+            throughFocusStep(animation);
+            break;
+        case 2:
+        case 3:
+        case 4:
+            focalImageStep(animation);
+            break;
+        default:
+            break;
+    }
+
+    if (state.phase != phaseCycleDone) return;
+    if (settings.displayIllustration) {
+        // Rows 0 to 18 across the full width: the rectangle leaves out its
+        // right and bottom edges.
+        surface.selectBlackBrush();
+        surface.selectBlackPen();
+        surface.rectangle(0, 0, animation.layout.clientWidth, captionBandHeight - 1);
+    }
+    state.termIndex += 1;
+    state.newTermPending = 1;
+    if (state.termIndex == aberrationTermCount) state.termIndex = 0;
+}
+
+void animationDestroy(Animation& animation) {
+    AnimationState& state = animation.state;
+    DrawingSurface& surface = *state.surface;
+    surface.deletePen(state.magentaPen);
+    surface.deletePen(state.yellowPen);
+    surface.deletePen(state.cyanPen);
+    state.magentaPen = 0;
+    state.yellowPen = 0;
+    state.cyanPen = 0;
+}
+
+}  // namespace ondelis
