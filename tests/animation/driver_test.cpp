@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animation/caption.h"
+#include "animation_rig.h"
+
+namespace ondelis {
+namespace {
+
+using test::Rig;
+
+TEST(AnimationCreate, PensLayoutNumbersAndFirstTerm) {
+    Rig rig(1024, 768);
+    rig.settings.enlargeFactor = 25;
+    std::strcpy(rig.settings.aberrationText, "1.5 rad");
+    std::strcpy(rig.settings.defocusText, "abc");
+    rig.create(7);
+    const std::vector<std::string> pens = {"createPen 00FFFF", "createPen FF00FF", "createPen FFFF00"};
+    EXPECT_EQ(rig.surface.log, pens);
+    EXPECT_EQ(rig.raster().livePens(), 3);
+    EXPECT_EQ(rig.state.surface, &rig.surface);
+    EXPECT_EQ(rig.layout.halfHeight, 186);
+    EXPECT_EQ(rig.settings.gain, 2.5);
+    EXPECT_EQ(rig.settings.aberrationCoefficient, 1.5);
+    EXPECT_EQ(rig.settings.defocusValue, 0.0);
+    EXPECT_EQ(rig.state.termIndex, 7);
+    EXPECT_EQ(rig.state.newTermPending, 1);
+}
+
+TEST(AnimationCreate, RandomTermIsARowOfTheTable) {
+    const std::int32_t term = pickRandomTerm();
+    EXPECT_GE(term, 0);
+    EXPECT_LT(term, aberrationTermCount);
+}
+
+TEST(AnimationTick, FirstTickWritesCaptionsThenDrawsRowMinusH) {
+    Rig rig(152, 112);
+    rig.create(0);
+    rig.surface.log.clear();
+    animationTick(rig.animation);
+
+    const std::vector<std::string> calls = {"selectSystemFont", "setBackgroundColor 000000", "drawText",
+                                            "drawText", "drawText"};
+    EXPECT_EQ(rig.surface.log, calls);
+    ASSERT_EQ(rig.surface.texts.size(), 3u);
+    EXPECT_EQ(rig.surface.texts[0].text, "Z1  Bias");
+    EXPECT_EQ(rig.surface.texts[1].text, "n = 0   m = 0");
+    EXPECT_EQ(rig.surface.texts[2].text, "\u03A8=2.0*\u03BB/2\u03C0*1");
+    for (const auto& text : rig.surface.texts) EXPECT_EQ(text.backgroundColor, colorBlack);
+
+    // Row -22 of the disc, at y 21, in the same tick.
+    EXPECT_EQ(rig.state.phase, phaseWavefrontMap);
+    EXPECT_EQ(rig.state.mapRow, -21);
+    EXPECT_EQ(rig.pixel(25, 21), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(25, 22), colorBlack);
+
+    animationTick(rig.animation);
+    EXPECT_EQ(rig.surface.texts.size(), 3u);
+}
+
+TEST(AnimationTick, CaptionLinesOf1024x768) {
+    Rig rig(1024, 768);
+    rig.create(2);
+    animationTick(rig.animation);
+    ASSERT_EQ(rig.surface.texts.size(), 3u);
+    const auto& texts = rig.surface.texts;
+    EXPECT_EQ(texts[0].text, "Z4  Defocus");
+    EXPECT_EQ(texts[1].text, "n = 2   m = 0");
+    EXPECT_EQ(texts[2].text, "\u03A8=2.0*\u03BB/2\u03C0*(2\u03C1^2-1)");
+    const TextRect rects[] = {{0, 0, 339, 18}, {340, 0, 594, 18}, {510, 0, 1019, 18}};
+    const Color colors[] = {colorYellow, colorMagenta, colorCyan};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(texts[i].rect.left, rects[i].left) << i;
+        EXPECT_EQ(texts[i].rect.top, rects[i].top) << i;
+        EXPECT_EQ(texts[i].rect.right, rects[i].right) << i;
+        EXPECT_EQ(texts[i].rect.bottom, rects[i].bottom) << i;
+        EXPECT_EQ(texts[i].textColor, colors[i]) << i;
+    }
+}
+
+TEST(AnimationTick, FormulaLineShowsTheAberrationTextAsStoredAndCutsLongOnes) {
+    struct Case {
+        std::string aberrationText;
+        std::string expected;
+    };
+    const std::string formula = "*\u03BB/2\u03C0*\u03C1^2cos2\u03C8";  // term 3
+    const Case cases[] = {
+        {"2.0", "\u03A8=2.0" + formula},
+        {"1.5 rad", "\u03A8=1.5 rad" + formula},
+        // 127 bytes of text: the line keeps 124 of them.
+        {std::string(127, 'x'), "\u03A8=" + std::string(124, 'x')},
+        // The cut would fall inside the lambda, which is dropped whole.
+        {std::string(122, 'x'), "\u03A8=" + std::string(122, 'x') + "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aberrationText.size());
+        Rig rig(1024, 768);
+        std::snprintf(rig.settings.aberrationText, sizeof rig.settings.aberrationText, "%s",
+                      c.aberrationText.c_str());
+        rig.create(3);
+        animationTick(rig.animation);
+        ASSERT_EQ(rig.surface.texts.size(), 3u);
+        EXPECT_EQ(rig.surface.texts[2].text, c.expected);
+    }
+}
+
+TEST(Caption, LinesLongerThan127BytesEndOnACharacterBoundary) {
+    struct Case {
+        std::string aberrationText;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {std::string(200, '7'), 127},
+        {[] {  // two-byte letters ending exactly at byte 127
+             std::string text;
+             for (int i = 0; i < 100; ++i) text += "\u03C1";
+             return text;
+         }(),
+         127},
+        {[] {  // shifted by one byte: the last letter's lead byte is dropped
+             std::string text = "a";
+             for (int i = 0; i < 100; ++i) text += "\u03C1";
+             return text;
+         }(),
+         126},
+        {[] {  // three-byte characters: two bytes of one are dropped
+             std::string text = "ab";
+             for (int i = 0; i < 66; ++i) text += "\u20AC";
+             return text;
+         }(),
+         125},
+    };
+    for (const Case& c : cases) {
+        char captionText[captionTextSize];
+        std::memset(captionText, '#', sizeof captionText);
+        formatFormulaCaption(captionText, c.aberrationText.c_str(), "1");
+        const std::string line = captionText;
+        EXPECT_EQ(line.size(), c.length);
+        EXPECT_EQ(line, ("\u03A8=" + c.aberrationText).substr(0, c.length));
+    }
+
+    char captionText[captionTextSize];
+    formatNameCaption(captionText, std::string(200, 'n').c_str());
+    EXPECT_EQ(std::string(captionText), std::string(127, 'n'));
+    formatIndicesCaption(captionText, 12, 0);
+    EXPECT_STREQ(captionText, "n = 12   m = 0");
+    // A line that fits is kept byte for byte, even when it is no UTF-8.
+    formatFormulaCaption(captionText, "\x83\xB5", "1");
+    EXPECT_STREQ(captionText, "\u03A8=\x83\xB5*\u03BB/2\u03C0*1");
+}
+
+// 40x44: R 5, H 5, W 11, 62 ticks per term.
+TEST(AnimationTick, CycleTakesTicksPerTermAndWrapsAfterTheLastTerm) {
+    Rig rig(40, 44);
+    rig.create(21);
+    EXPECT_EQ(rig.runCycle(), 62);
+    EXPECT_EQ(rig.state.termIndex, 0);
+    EXPECT_EQ(rig.state.newTermPending, 1);
+    animationTick(rig.animation);
+    EXPECT_EQ(rig.state.n, 0);
+    EXPECT_EQ(rig.state.m, 0);
+    EXPECT_EQ(rig.surface.texts.back().text, "\u03A8=2.0*\u03BB/2\u03C0*1");
+    EXPECT_EQ(rig.runCycle(), 61);
+    EXPECT_EQ(rig.state.termIndex, 1);
+}
+
+TEST(AnimationTick, PhasesTakeTheirShareOfTicksOn152x112) {
+    Rig rig(152, 112);
+    rig.settings.displayIllustration = 0;
+    rig.create(4);
+    int ticksInPhase[6] = {};
+    int ticks = 0;
+    do {
+        ++ticksInPhase[rig.state.newTermPending ? 0 : rig.state.phase];
+        animationTick(rig.animation);
+        ++ticks;
+    } while (!rig.state.newTermPending && ticks < 1000);
+    EXPECT_EQ(ticks, ticksPerTerm(rig.layout));
+    EXPECT_EQ(ticksInPhase[0], 44);
+    EXPECT_EQ(ticksInPhase[1], 98);
+    EXPECT_EQ(ticksInPhase[2], 44);
+    EXPECT_EQ(ticksInPhase[3], 44);
+    EXPECT_EQ(ticksInPhase[4], 44);
+    EXPECT_EQ(ticksInPhase[5], 0);
+    EXPECT_EQ(rig.state.termIndex, 5);
+}
+
+constexpr Color paper = 0x00123456;
+
+TEST(AnimationTick, EndOfCycleBlanksRows0To18AndNothingElse) {
+    Rig rig(40, 44, paper);
+    rig.create(5);
+    // Up to the tick that draws the last row of phase 4.
+    while (!(rig.state.phase == 4 && rig.state.focusRow == rig.layout.halfHeight - 1))
+        animationTick(rig.animation);
+    const std::vector<Color> before = rig.raster().pixels();
+    for (int y = 0; y <= 20; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(rig.pixel(x, y), paper);  // the raster has no font
+    rig.surface.log.clear();
+    animationTick(rig.animation);
+    const std::vector<std::string> blanking = {"selectBlackBrush", "selectBlackPen", "rectangle 0,0,40,19"};
+    EXPECT_EQ(rig.surface.log, blanking);
+    EXPECT_EQ(rig.state.newTermPending, 1);
+
+    // fx 30, fy 38: the image's last row is y 42, the cross x 25 .. 34, y 33 .. 42.
+    for (int y = 0; y < 44; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const Color pixel = rig.pixel(x, y);
+            if (y <= 18) {
+                ASSERT_EQ(pixel, colorBlack) << x << "," << y;
+            } else if (!(y == 42 && x >= 25 && x <= 34) && !(x == 30 && y >= 33) &&
+                       !(y == 38 && x >= 25 && x <= 34)) {
+                ASSERT_EQ(pixel, before[static_cast<std::size_t>(y) * 40 + x]) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(rig.pixel(30, 38), colorWhite);
+}
+
+TEST(AnimationTick, WithoutIllustrationsNoCaptionsAndNoBlanking) {
+    Rig rig(40, 44, paper);
+    rig.settings.displayIllustration = 0;
+    rig.create(5);
+    rig.surface.log.clear();
+    EXPECT_EQ(rig.runCycle(), 62);
+    animationTick(rig.animation);
+    EXPECT_TRUE(rig.surface.log.empty());
+    EXPECT_TRUE(rig.surface.texts.empty());
+    for (int y = 0; y <= 20; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(rig.pixel(x, y), paper) << x << "," << y;
+}
+
+TEST(AnimationTick, TinyAndNegativeClientSizesNeverFault) {
+    const std::pair<int, int> sizes[] = {{1, 1},   {0, 0},   {-10, -10}, {6, 24},  {11, 27},
+                                         {12, 28}, {60, 21}, {152, 10},  {7, 500}, {-300, 200}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        Rig rig(width, height);
+        rig.create(20);
+        for (int i = 0; i < 300; ++i) {
+            animationTick(rig.animation);
+            ASSERT_GE(rig.state.phase, 0);
+            ASSERT_LE(rig.state.phase, phaseCycleDone);
+            ASSERT_GE(rig.state.termIndex, 0);
+            ASSERT_LT(rig.state.termIndex, aberrationTermCount);
+        }
+        animationDestroy(rig.animation);
+        EXPECT_EQ(rig.raster().livePens(), 0);
+    }
+}
+
+TEST(AnimationTick, SmallestLayoutWithRowsCycles) {
+    // 12x28: R 1, H 1, W 3: 8 + 6 ticks per term.
+    Rig rig(12, 28);
+    rig.create(0);
+    EXPECT_EQ(rig.runCycle(), 14);
+    EXPECT_EQ(rig.runCycle(), 14);
+    EXPECT_EQ(rig.state.termIndex, 2);
+}
+
+TEST(AnimationDestroy, DeletesEveryPenMidCycle) {
+    Rig rig(152, 112);
+    rig.create(3);
+    for (int i = 0; i < 50; ++i) animationTick(rig.animation);
+    ASSERT_EQ(rig.state.phase, phaseThroughFocus);
+    rig.surface.log.clear();
+    animationDestroy(rig.animation);
+    const std::vector<std::string> deletions = {"deletePen FF00FF", "deletePen 00FFFF", "deletePen FFFF00"};
+    EXPECT_EQ(rig.surface.log, deletions);
+    EXPECT_EQ(rig.raster().livePens(), 0);
+}
+
+}  // namespace
+}  // namespace ondelis

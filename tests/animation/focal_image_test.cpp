@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "animation_rig.h"
+#include "optics/intensity.h"
+
+namespace ondelis {
+namespace {
+
+using test::Rig;
+
+constexpr int coma = 4;  // n 3, m 1: the intensity differs above and below the centre
+
+Color imageColor(double intensity, const SaverSettings& settings) {
+    return 0x000000FFu + brightnessByte(intensity, settings.linear, settings.gain) * 0x010100u;
+}
+
+// One call of the given focal phase, drawing image row r.
+void drawRow(Rig& rig, std::int32_t phase, std::int32_t r) {
+    rig.enterPhase(phase, coma);
+    rig.state.phaseStart = 0;
+    rig.state.focusRow = r;
+    focalImageStep(rig.animation);
+}
+
+TEST(FocalImage, RowPixelsOf1024x768MapToUVPhi) {
+    Rig rig(1024, 768);
+    rig.create();
+    const PupilAberration aberration{3, 1, 2.0};
+    const double scale = 10.0 / 169;  // both axes use R, not H
+    const double offAxis = std::numeric_limits<double>::quiet_NaN();
+    struct Point {
+        std::int32_t phase;
+        int c;
+        int r;
+        double u;
+        double phi;
+    };
+    const Point points[] = {
+        {2, 0, 0, -5.0, 0.5 * pi},                                                       // the centre
+        {2, 7, 0, -5.0, 0.5 * pi},    {3, -7, 0, 0.0, -0.5 * pi},  {3, 0, 9, 0.0, 0.0},  // straight below
+        {3, 0, -9, 0.0, pi},                                                             // straight above
+        {4, 0, -186, 5.0, pi},  // top row, beyond v 10
+        {4, -169, 185, 5.0, offAxis}, {4, 168, -50, 5.0, offAxis},
+    };
+    for (const Point& p : points) {
+        drawRow(rig, p.phase, p.r);
+        const int fx = 170 + 340 * (p.phase - 2);
+        const double a = scale * p.c;
+        const double b = scale * p.r;
+        const double v = std::sqrt(a * a + b * b);
+        double phi = p.phi;
+        if (std::isnan(phi)) phi = b > 0 ? std::atan(a / b) : std::atan(a / b) + pi;
+        const double expected = diffractionIntensity(p.u, v, phi, aberration);
+        EXPECT_EQ(rig.pixel(fx + p.c, 581 + p.r), imageColor(expected, rig.settings))
+            << "phase " << p.phase << " at " << p.c << "," << p.r;
+    }
+}
+
+TEST(FocalImage, RowCoversColumnsMinusRToRMinus1) {
+    Rig rig(1024, 768);
+    rig.create();
+    drawRow(rig, 3, -186);
+    // The middle image's top row: x 341 .. 678 at y 395, and nothing else.
+    for (int x = 0; x < 1024; ++x) {
+        const bool inside = x >= 341 && x <= 678;
+        EXPECT_EQ(rig.pixel(x, 395) != colorBlack, inside) << x;
+    }
+    EXPECT_EQ(test::countOtherThan(rig.raster(), colorBlack), 338);
+    EXPECT_EQ(rig.state.focusRow, -185);
+}
+
+struct MarkerCase {
+    std::int32_t phase;
+    int x;
+    Color color;
+};
+
+TEST(FocalImage, PlaneMarkersOf1024x768) {
+    // Defocus 5.0: W x 5 / 20 = 84.75 truncates to 84.
+    const MarkerCase cases[] = {{2, 596, colorYellow}, {3, 680, colorMagenta}, {4, 764, colorYellow}};
+    for (const MarkerCase& c : cases) {
+        SCOPED_TRACE(c.phase);
+        Rig rig(1024, 768);
+        rig.create();
+        rig.enterPhase(c.phase, coma);
+        focalImageStep(rig.animation);
+        EXPECT_EQ(rig.state.focusRow, -185);
+        for (int y = 0; y < 394; ++y) {
+            const bool onMarker = y >= 21 && y <= 392;
+            for (int x = 0; x < 1024; ++x) {
+                ASSERT_EQ(rig.pixel(x, y), onMarker && x == c.x ? c.color : colorBlack) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(FocalImage, MarkerColumnsFollowTheDefocus) {
+    struct Case {
+        const char* defocusText;
+        std::int32_t phase;
+        int x;  // on 152x112: cx 100, W 49
+    };
+    const Case cases[] = {
+        {"5.0", 2, 88},
+        {"5.0", 4, 112},
+        {"20.0", 4, 149},  // one past the section's last column
+        {"-5.0", 2, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.defocusText << " phase " << c.phase);
+        Rig rig(152, 112);
+        std::snprintf(rig.settings.defocusText, sizeof rig.settings.defocusText, "%s", c.defocusText);
+        rig.create();
+        rig.enterPhase(c.phase, coma);
+        focalImageStep(rig.animation);
+        for (int y = 21; y <= 64; ++y) EXPECT_EQ(rig.pixel(c.x, y), colorYellow) << y;
+        EXPECT_EQ(rig.pixel(c.x, 65), colorBlack);
+        EXPECT_EQ(rig.pixel(c.x, 20), colorBlack);
+    }
+}
+
+TEST(FocalImage, UnrepresentableDefocusDrawsNoMarker) {
+    for (const char* text : {"1e300", "-1e300", "inf", "nan", "3e9"}) {
+        SCOPED_TRACE(text);
+        Rig rig(152, 112);
+        std::snprintf(rig.settings.defocusText, sizeof rig.settings.defocusText, "%s", text);
+        rig.create();
+        rig.enterPhase(phaseFocalFirst, coma);
+        focalImageStep(rig.animation);
+        for (int y = 0; y < 66; ++y)
+            for (int x = 0; x < 152; ++x) ASSERT_EQ(rig.pixel(x, y), colorBlack) << x << "," << y;
+        EXPECT_EQ(rig.state.focusRow, -21);
+    }
+}
+
+TEST(FocalImage, LastRowDrawsCrossAndHandsOver) {
+    for (std::int32_t phase : {2, 3, 4}) {
+        SCOPED_TRACE(phase);
+        Rig rig(1024, 768);
+        rig.create();
+        drawRow(rig, phase, 185);
+        EXPECT_EQ(rig.state.phase, phase + 1);
+        EXPECT_EQ(rig.state.phaseStart, 1);
+        const int fx = 170 + 340 * (phase - 2);
+        const int fy = 581;
+        for (int k = -5; k <= 4; ++k) {
+            EXPECT_EQ(rig.pixel(fx, fy + k), colorWhite) << k;
+            EXPECT_EQ(rig.pixel(fx + k, fy), colorWhite) << k;
+        }
+        EXPECT_EQ(rig.pixel(fx, fy + 5), colorBlack);
+        EXPECT_EQ(rig.pixel(fx, fy - 6), colorBlack);
+        EXPECT_EQ(rig.pixel(fx + 5, fy), colorBlack);
+        EXPECT_EQ(rig.pixel(fx - 6, fy), colorBlack);
+        EXPECT_EQ(test::countOtherThan(rig.raster(), colorBlack), 338 + 19);
+
+        Rig plain(1024, 768);
+        plain.settings.displayIllustration = 0;
+        plain.create();
+        drawRow(plain, phase, 185);
+        EXPECT_EQ(plain.state.phase, phase + 1);
+        EXPECT_EQ(test::countOtherThan(plain.raster(), colorBlack), 338);
+    }
+}
+
+TEST(FocalImage, WithoutIllustrationsNoMarkerNoCrossButSamePhases) {
+    Rig rig(152, 112);
+    rig.settings.displayIllustration = 0;
+    rig.create();
+    rig.enterPhase(phaseFocalFirst, coma);
+    int calls = 0;
+    while (rig.state.phase != phaseCycleDone && calls < 1000) {
+        focalImageStep(rig.animation);
+        ++calls;
+    }
+    EXPECT_EQ(calls, 3 * 44);
+    EXPECT_EQ(rig.state.phaseStart, 1);
+    for (int y = 0; y < 112; ++y) {
+        for (int x = 0; x < 152; ++x) {
+            const Color pixel = rig.pixel(x, y);
+            const bool inImage =
+                y >= 67 && y <= 110 && x >= 1 && x <= 148 && x != 49 && x != 50 && x != 99 && x != 100;
+            // Image pixels carry full red and equal green and blue.
+            if (inImage) {
+                ASSERT_EQ(pixel & 0xFFu, 0xFFu) << x << "," << y;
+                ASSERT_EQ((pixel >> 8) & 0xFFu, pixel >> 16) << x << "," << y;
+            } else {
+                ASSERT_EQ(pixel, colorBlack) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(FocalImage, WithoutImageRowsThePhaseNeverEndsAndDrawsNothingOnScreen) {
+    // Height 24: H = 0. The cursor starts at 0 and never reaches H again.
+    Rig rig(152, 24);
+    rig.create();
+    rig.enterPhase(phaseFocalFirst, coma);
+    for (int i = 0; i < 50; ++i) focalImageStep(rig.animation);
+    EXPECT_EQ(rig.state.phase, phaseFocalFirst);
+    EXPECT_EQ(rig.state.focusRow, 50);
+}
+
+TEST(FocalImage, CursorStopsShortOfOverflow) {
+    Rig rig(152, 24);
+    rig.create();
+    rig.enterPhase(phaseFocalFirst, coma);
+    rig.state.phaseStart = 0;
+    rig.state.focusRow = std::numeric_limits<std::int32_t>::max();
+    focalImageStep(rig.animation);
+    focalImageStep(rig.animation);
+    EXPECT_EQ(rig.state.focusRow, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(rig.state.phase, phaseFocalFirst);
+}
+
+}  // namespace
+}  // namespace ondelis

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "animation/layout.h"
+
+namespace ondelis {
+namespace {
+
+struct LayoutCase {
+    int width;
+    int height;
+    int unitX;
+    int unitY;
+    int halfWidth;
+    int sectionHalfWidth;
+    int halfHeight;
+};
+
+TEST(Layout, GridUnitsAndHalfSizes) {
+    const LayoutCase cases[] = {
+        {1024, 768, 170, 187, 169, 339, 186},
+        {1920, 1080, 320, 265, 319, 639, 264},
+        {152, 112, 25, 23, 24, 49, 22},
+        // Under the caption band the division truncates toward zero.
+        {152, 10, 25, -2, 24, 49, -3},
+        {5, 0, 0, -5, -1, -1, -6},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const ScreenLayout layout = computeLayout(c.width, c.height);
+        EXPECT_EQ(layout.clientWidth, c.width);
+        EXPECT_EQ(layout.clientHeight, c.height);
+        EXPECT_EQ(layout.unitX, c.unitX);
+        EXPECT_EQ(layout.unitY, c.unitY);
+        EXPECT_EQ(layout.halfWidth, c.halfWidth);
+        EXPECT_EQ(layout.sectionHalfWidth, c.sectionHalfWidth);
+        EXPECT_EQ(layout.halfHeight, c.halfHeight);
+    }
+}
+
+TEST(Layout, PictureCentresOf1024x768) {
+    const ScreenLayout layout = computeLayout(1024, 768);
+    EXPECT_EQ(layout.mapCenterX, 170);
+    EXPECT_EQ(layout.mapCenterY, 207);
+    EXPECT_EQ(layout.sectionCenterX, 680);
+    EXPECT_EQ(layout.sectionCenterY, 207);
+    EXPECT_EQ(layout.focusCenterX[0], 170);
+    EXPECT_EQ(layout.focusCenterX[1], 510);
+    EXPECT_EQ(layout.focusCenterX[2], 850);
+    EXPECT_EQ(layout.focusCenterY, 581);
+    EXPECT_EQ(ticksPerTerm(layout), 2166);
+}
+
+TEST(Layout, PictureCentresOf152x112) {
+    const ScreenLayout layout = computeLayout(152, 112);
+    EXPECT_EQ(layout.sectionCenterX, 100);
+    EXPECT_EQ(layout.sectionCenterY, 43);
+    EXPECT_EQ(layout.focusCenterX[0], 25);
+    EXPECT_EQ(layout.focusCenterX[1], 75);
+    EXPECT_EQ(layout.focusCenterX[2], 125);
+    EXPECT_EQ(layout.focusCenterY, 89);
+    EXPECT_EQ(ticksPerTerm(layout), 274);
+}
+
+}  // namespace
+}  // namespace ondelis

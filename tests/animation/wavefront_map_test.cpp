@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "animation_rig.h"
+
+namespace ondelis {
+namespace {
+
+using test::countOtherThan;
+using test::Rig;
+
+constexpr int bias = 0;     // n 0, m 0
+constexpr int tilt = 1;     // n 1, m 1
+constexpr int defocus = 2;  // n 2, m 0
+
+TEST(PixelAzimuth, QuadrantsAndAxes) {
+    EXPECT_EQ(pixelAzimuth(0.0, 0.0), 0.5 * pi);
+    EXPECT_EQ(pixelAzimuth(3.0, 0.0), 0.5 * pi);
+    EXPECT_EQ(pixelAzimuth(-1.0, 0.0), -0.5 * pi);
+    EXPECT_EQ(pixelAzimuth(0.0, -1.0), pi);
+    EXPECT_EQ(pixelAzimuth(0.0, 2.0), 0.0);
+    EXPECT_EQ(pixelAzimuth(1.0, 1.0), std::atan(1.0));
+    EXPECT_EQ(pixelAzimuth(-1.0, 1.0), -std::atan(1.0));
+    // Above the centre the angle continues past pi/2 instead of jumping.
+    EXPECT_EQ(pixelAzimuth(1.0, -1.0), std::atan(-1.0) + pi);
+    EXPECT_EQ(pixelAzimuth(-1.0, -1.0), std::atan(1.0) + pi);
+}
+
+TEST(WavefrontColor, BlueGreenRedAndWrapBeyond255) {
+    const std::pair<std::int32_t, Color> cases[] = {
+        {-255, 0x00FF0000}, {0, 0x0000FF00},         {255, 0x000000FF},  {253, 0x000002FD},
+        {-180, 0x00B44B00}, {256, 0x0000FF00},       {-256, 0x0000FF00}, {300, 0x0000D32C},
+        {-300, 0x002CD300}, {INT32_MIN, 0x0000FF00},
+    };
+    for (const auto& [index, color] : cases) EXPECT_EQ(wavefrontColor(index), color) << index;
+}
+
+TEST(WavefrontMap, LegendOf1024x768) {
+    Rig rig(1024, 768);
+    rig.create();
+    rig.enterPhase(phaseWavefrontMap, tilt);
+    // The first call draws the legend and row -H, which lies above the disc.
+    wavefrontMapStep(rig.animation);
+    EXPECT_EQ(countOtherThan(rig.raster(), colorBlack), (333 - 6 + 1) * (391 - 377 + 1));
+    for (int y = 377; y <= 391; ++y) {
+        EXPECT_EQ(rig.pixel(6, y), 0x00FF0000u);
+        EXPECT_EQ(rig.pixel(170, y), 0x0000FF00u);
+        EXPECT_EQ(rig.pixel(333, y), 0x000002FDu);
+    }
+    EXPECT_EQ(rig.pixel(5, 380), colorBlack);
+    EXPECT_EQ(rig.pixel(334, 380), colorBlack);
+    EXPECT_EQ(rig.pixel(170, 376), colorBlack);
+    EXPECT_EQ(rig.pixel(170, 392), colorBlack);
+    // Index c * 255 / (R - 5) with a truncating division: c = -1 gives -1.
+    EXPECT_EQ(rig.pixel(169, 380), wavefrontColor(-1));
+    EXPECT_EQ(rig.pixel(171, 380), wavefrontColor(1));
+}
+
+TEST(WavefrontMap, LegendOnlyWithRoomAndIllustrations) {
+    struct Case {
+        int width;
+        int height;
+        int displayIllustration;
+    };
+    const Case cases[] = {{1920, 1080, 1}, {152, 112, 1}, {1024, 768, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " illustration " << c.displayIllustration);
+        Rig rig(c.width, c.height);
+        rig.settings.displayIllustration = c.displayIllustration;
+        rig.create();
+        rig.enterPhase(phaseWavefrontMap, bias);
+        wavefrontMapStep(rig.animation);
+        // Only row -H is drawn: the disc's part of it, nothing under the disc.
+        const int H = rig.layout.halfHeight;
+        const int R = rig.layout.halfWidth;
+        for (int y = rig.layout.mapCenterY + R + 1; y < c.height; ++y)
+            for (int x = 0; x < 2 * rig.layout.unitX; ++x)
+                ASSERT_EQ(rig.pixel(x, y), colorBlack) << x << "," << y;
+        EXPECT_EQ(rig.state.mapRow, -H + 1);
+    }
+}
+
+TEST(WavefrontMap, LegendNeedsFourRowsBetweenDiscAndPictureEnd) {
+    for (int gap : {3, 4}) {
+        Rig rig(200, 200);
+        rig.create();
+        rig.layout.halfWidth = 20;
+        rig.layout.halfHeight = 20 + gap;
+        rig.layout.mapCenterX = 50;
+        rig.layout.mapCenterY = 60;
+        rig.enterPhase(phaseWavefrontMap, bias);
+        wavefrontMapStep(rig.animation);
+        // Rows R + 1 .. H - 2 under the centre: two rows for a gap of 4.
+        const int expected = gap == 4 ? 2 * (14 - (-15) + 1) : 0;
+        EXPECT_EQ(countOtherThan(rig.raster(), colorBlack), expected) << gap;
+    }
+}
+
+// Runs all of phase 0 and returns the number of calls it took.
+int drawWholeMap(Rig& rig, int termIndex) {
+    rig.enterPhase(phaseWavefrontMap, termIndex);
+    int calls = 0;
+    while (rig.state.phase == phaseWavefrontMap && calls < 100000) {
+        wavefrontMapStep(rig.animation);
+        ++calls;
+    }
+    return calls;
+}
+
+TEST(WavefrontMap, BiasPaintsExactlyTheDiscRed) {
+    Rig rig(152, 112);
+    rig.create();
+    EXPECT_EQ(drawWholeMap(rig, bias), 2 * 22);
+    const int R = 24;
+    const int H = 22;
+    for (int y = 0; y < 112; ++y) {
+        for (int x = 0; x < 152; ++x) {
+            const int c = x - 25;
+            const int r = y - 43;
+            const bool inside = c >= -R && c <= R - 1 && r >= -H && r <= H - 1 && c * c + r * r <= R * R;
+            ASSERT_EQ(rig.pixel(x, y), inside ? 0x000000FFu : colorBlack) << x << "," << y;
+        }
+    }
+}
+
+TEST(WavefrontMap, TiltAndDefocusPixelsOf1024x768) {
+    Rig rig(1024, 768);
+    rig.settings.displayIllustration = 0;
+    rig.create();
+    drawWholeMap(rig, tilt);
+    EXPECT_EQ(rig.pixel(170, 207 + 169), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(170, 207 - 169), 0x00FF0000u);
+    for (int x = 170 - 169; x <= 170 + 168; ++x) ASSERT_EQ(rig.pixel(x, 207), 0x0000FF00u) << x;
+    // On the rim of the centre row, column -R is drawn and column +R is not.
+    EXPECT_EQ(rig.pixel(170 + 169, 207), colorBlack);
+    EXPECT_EQ(rig.pixel(170 + 170, 207), colorBlack);
+
+    drawWholeMap(rig, defocus);
+    // w = -1/sqrt(2): index -180.
+    EXPECT_EQ(rig.pixel(170, 207), 0x00B44B00u);
+}
+
+TEST(WavefrontMap, CutOffDiscOf1920x1080) {
+    Rig rig(1920, 1080);
+    rig.create();
+    EXPECT_EQ(drawWholeMap(rig, bias), 2 * 264);
+    // Rows -264 .. 263 from the centre at y 285: y 21 .. 548.
+    EXPECT_EQ(rig.pixel(320, 20), colorBlack);
+    EXPECT_EQ(rig.pixel(320, 21), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(320, 548), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(320, 549), colorBlack);
+}
+
+TEST(WavefrontMap, PhaseEndsInTheCallThatDrawsTheLastRow) {
+    Rig rig(152, 112);
+    rig.create();
+    rig.enterPhase(phaseWavefrontMap, bias);
+    for (int i = 0; i < 43; ++i) wavefrontMapStep(rig.animation);
+    EXPECT_EQ(rig.state.phase, phaseWavefrontMap);
+    EXPECT_EQ(rig.state.mapRow, 21);
+    wavefrontMapStep(rig.animation);
+    EXPECT_EQ(rig.state.phase, phaseThroughFocus);
+    EXPECT_EQ(rig.state.phaseStart, 1);
+    EXPECT_EQ(rig.pixel(25, 43 + 21), 0x000000FFu);
+}
+
+TEST(WavefrontMap, WithoutRowsDrawsRowMinusHOnceAndEnds) {
+    // Height 10: H = -3, so the single call draws row offset +3.
+    Rig rig(152, 10);
+    rig.create();
+    EXPECT_EQ(drawWholeMap(rig, bias), 1);
+    EXPECT_EQ(rig.state.phaseStart, 1);
+    const int y = rig.layout.mapCenterY + 3;
+    ASSERT_EQ(y, 21);  // off the 10-row area: nothing is visible
+    EXPECT_EQ(countOtherThan(rig.raster(), colorBlack), 0);
+
+    Rig tall(152, 10);
+    tall.create();
+    tall.layout.mapCenterY = 5;
+    drawWholeMap(tall, bias);
+    EXPECT_EQ(tall.pixel(25, 8), 0x000000FFu);
+    EXPECT_EQ(countOtherThan(tall.raster(), colorBlack), 47);  // |c| <= 23 on row offset 3
+}
+
+}  // namespace
+}  // namespace ondelis
