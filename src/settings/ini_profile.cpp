@@ -57,7 +57,7 @@ struct ProfileLine {
     std::size_t end = 0;
     std::size_t next = 0;
     std::string_view name;
-    std::size_t nameEnd = 0;
+    std::size_t nameEnd = 0;  // only for a key without a value
     bool hasValue = false;
     std::size_t valueBegin = 0;
     std::size_t valueEnd = 0;
@@ -93,9 +93,6 @@ ProfileLine parseLine(std::string_view text, std::size_t begin, std::size_t end)
         return line;
     }
     line.name = trimmed(content.substr(0, equals));
-    line.nameEnd = line.name.empty()
-                       ? contentBegin
-                       : static_cast<std::size_t>(line.name.data() - text.data()) + line.name.size();
     std::string_view value = trimmed(content.substr(equals + 1));
     line.hasValue = true;
     line.valueBegin =
