@@ -82,6 +82,8 @@ struct LayoutCase {
     std::vector<std::string> expected;  // 12 x 8
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+
 class DrawTextLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(DrawTextLayout, PlacesCellAndGlyphs) {

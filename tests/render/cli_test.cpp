@@ -1,0 +1,290 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animation/animation.h"
+#include "animation/layout.h"
+#include "animation/memory_raster.h"
+#include "host/render/font.h"
+#include "settings/settings.h"
+
+namespace ondelis {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// A scratch directory: the renderer runs inside work/, its output streams go
+// to capture/ so that work/ holds only what the renderer leaves there.
+class RenderCli : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ondelis-render-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        work = root / "work";
+        fs::create_directory(work);
+        fs::create_directory(root / "capture");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    pid_t start(const std::vector<std::string>& args) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(capture("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(127);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            std::string program = ONDELIS_RENDER_BINARY;
+            argv.push_back(program.data());
+            std::vector<std::string> copies = args;
+            for (std::string& arg : copies) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // The exit code, or -1 when the child did not exit by itself.
+    RunResult finish(pid_t child) {
+        RunResult result;
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(capture("stdout"));
+        result.err = readFile(capture("stderr"));
+        return result;
+    }
+
+    RunResult run(const std::vector<std::string>& args) { return finish(start(args)); }
+
+    fs::path capture(const char* name) const { return root / "capture" / name; }
+
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path root;
+    fs::path work;
+};
+
+TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
+    std::ofstream(work / "keep.png") << "keep";
+    fs::create_directory(work / "sub");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frobnicate", "--out", "a.png"},
+        {"stray", "--out", "a.png"},
+        {"--out"},
+        {"--out", "a.png", "--size"},
+        {"--term", "3"},
+        {"--size", "100", "--out", "a.png"},
+        {"--size", "100x", "--out", "a.png"},
+        {"--size", "x100", "--out", "a.png"},
+        {"--size", "0x100", "--out", "a.png"},
+        {"--size", "100x0", "--out", "a.png"},
+        {"--size", "-5x10", "--out", "a.png"},
+        {"--size", "+5x10", "--out", "a.png"},
+        {"--size", " 5x10", "--out", "a.png"},
+        {"--size", "5x10 ", "--out", "a.png"},
+        {"--size", "5x10x2", "--out", "a.png"},
+        {"--size", "5.0x10", "--out", "a.png"},
+        {"--size", "16385x10", "--out", "a.png"},
+        {"--size", "10x99999999999999999999", "--out", "a.png"},
+        {"--term", "22", "--out", "a.png"},
+        {"--term", "-1", "--out", "a.png"},
+        {"--term", "1.5", "--out", "a.png"},
+        {"--term", "", "--out", "a.png"},
+        {"--term", "4294967296", "--out", "a.png"},
+        {"--ticks", "-1", "--out", "a.png"},
+        {"--ticks", "2e3", "--out", "a.png"},
+        {"--ticks", "99999999999999999999", "--out", "a.png"},
+        {"--settings", "missing.ini", "--out", "a.png"},
+        {"--settings", "sub", "--out", "a.png"},
+        {"--out", ""},
+        {"--out", "no-such-dir/a.png"},
+        {"--out", "keep.png/a.png"},
+        {"--out", "sub"},
+        {"--out", "sub/"},
+        {"--term", "22", "--out", "keep.png"},
+    };
+    const std::set<std::string> before = listing();
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("ondelis-render: ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_EQ(listing(), before);
+        EXPECT_TRUE(fs::is_empty(work / "sub"));
+    }
+    EXPECT_EQ(readFile(work / "keep.png"), "keep");
+}
+
+TEST_F(RenderCli, HelpDocumentsEveryOption) {
+    const RunResult result = run({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* option :
+         {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--out FILE.png", "--help"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(RenderCli, InterruptedRenderLeavesNoFile) {
+    std::ofstream(work / "keep.png") << "keep";
+    const pid_t child = start({"--size", "1024x768", "--ticks", "100000000", "--out", "keep.png"});
+    ASSERT_GT(child, 0);
+    // The hidden file appears before the first tick.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(listing().size(), 2u);
+    kill(child, SIGTERM);
+    finish(child);
+    EXPECT_EQ(listing(), std::set<std::string>{"keep.png"});
+    EXPECT_EQ(readFile(work / "keep.png"), "keep");
+}
+
+std::vector<Color> readPng(const fs::path& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    std::vector<Color> pixels(rgb.size() / 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = rgb[i * 3] | (rgb[i * 3 + 1] << 8) | (static_cast<Color>(rgb[i * 3 + 2]) << 16);
+    }
+    return pixels;
+}
+
+// The animation run here through the core's own functions, as a host would.
+std::vector<Color> renderInProcess(int width, int height, int term, std::int64_t ticks,
+                                   SaverSettings settings = {}) {
+    MemoryRaster raster(width, height, colorBlack);
+    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(16);
+    raster.setFont(font.get());
+    ScreenLayout layout;
+    AnimationState state;
+    Animation animation{settings, layout, state};
+    animationCreate(animation, raster, width, height, term);
+    for (std::int64_t i = 0; i < ticks; ++i) animationTick(animation);
+    animationDestroy(animation);
+    return raster.pixels();
+}
+
+// 152 x 112: unitX 25, unitY 23, disc radius 24 at (25, 43), half height 22.
+constexpr int smallWidth = 152;
+constexpr int smallHeight = 112;
+constexpr std::int64_t smallCycle = 8 * 22 + 2 * 49;
+
+TEST_F(RenderCli, RendersAWholeCycleByDefault) {
+    const RunResult result = run({"--size", "152x112", "--term", "0", "--out", "bias.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(listing(), std::set<std::string>{"bias.png"});
+    int width = 0;
+    int height = 0;
+    const std::vector<Color> pixels = readPng(work / "bias.png", width, height);
+    ASSERT_EQ(width, smallWidth);
+    ASSERT_EQ(height, smallHeight);
+    EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 0, smallCycle));
+
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+    for (int r = -22; r < 22; ++r) {
+        for (int c = -24; c < 24; ++c) {
+            if (c * c + r * r <= 24 * 24) {
+                ASSERT_EQ(at(25 + c, 43 + r), 0x000000FFu) << c << "," << r;
+            }
+        }
+    }
+    // The end of the cycle blanked the caption band's rows 0 to 18.
+    for (int y = 0; y <= 18; ++y) {
+        for (int x = 0; x < width; ++x) ASSERT_EQ(at(x, y), colorBlack) << x << "," << y;
+    }
+}
+
+TEST_F(RenderCli, FirstTickWritesCaptionsAndReplacesTheOutput) {
+    std::ofstream(work / "first.png") << "old";
+    const mode_t mask = umask(022);
+    const RunResult result = run({"--size", "152x112", "--term", "5", "--ticks", "1", "--out", "first.png"});
+    umask(mask);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(listing(), std::set<std::string>{"first.png"});
+    EXPECT_EQ(
+        fs::status(work / "first.png").permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    int width = 0;
+    int height = 0;
+    const std::vector<Color> pixels = readPng(work / "first.png", width, height);
+    ASSERT_EQ(width, smallWidth);
+    EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 5, 1));
+
+    // The name, in yellow, lies in its cell: rows 1 to 16 of columns 0 to 48.
+    int yellow = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 49; ++x) {
+            const Color c = pixels[static_cast<std::size_t>(y) * width + x];
+            if (c == colorYellow) ++yellow;
+            if (y == 0 || y >= 17) {
+                EXPECT_EQ(c, colorBlack) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(yellow, 0);
+}
+
+TEST_F(RenderCli, ReadsTheSettingsFile) {
+    std::ofstream(work / "control.ini") << "[ScreenSaver.Ondelis]\nDisplay Illustration=0\n";
+    const RunResult result = run({"--size", "152x112", "--term", "5", "--ticks", "1", "--settings",
+                                  "control.ini", "--out", "plain.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    int width = 0;
+    int height = 0;
+    const std::vector<Color> pixels = readPng(work / "plain.png", width, height);
+    SaverSettings settings;
+    settings.displayIllustration = 0;
+    EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 5, 1, settings));
+    for (int i = 0; i < 20 * width; ++i) ASSERT_EQ(pixels[static_cast<std::size_t>(i)], colorBlack) << i;
+}
+
+}  // namespace
+}  // namespace ondelis
