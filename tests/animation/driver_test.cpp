@@ -30,6 +30,16 @@ TEST(AnimationCreate, PensLayoutNumbersAndFirstTerm) {
     EXPECT_EQ(rig.state.newTermPending, 1);
 }
 
+TEST(AnimationCreate, FirstTermOutsideTheTableIsTakenModuloItsRows) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {21, 21}, {22, 0}, {45, 1}, {-1, 21}, {INT32_MIN, 20}};
+    for (const auto& [firstTerm, termIndex] : cases) {
+        Rig rig(152, 112);
+        rig.create(firstTerm);
+        EXPECT_EQ(rig.state.termIndex, termIndex) << firstTerm;
+    }
+}
+
 TEST(AnimationCreate, RandomTermIsARowOfTheTable) {
     const std::int32_t term = pickRandomTerm();
     EXPECT_GE(term, 0);
