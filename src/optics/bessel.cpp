@@ -1,15 +1,195 @@
 #include "optics/bessel.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace ondelis {
 
+namespace {
+
+// Below this two terms of the power series are exact to rounding, and the
+// backward recurrence would overflow on its way down from order 22.
+constexpr double seriesBelow = 0x1p-20;
+// Above this the recurrence would need more than a million steps; no layout
+// comes near it (v stays below 10 x halfHeight / halfWidth x sqrt(2)), so the
+// asymptotic expansion with the platform's cos and sin takes over there.
+constexpr double recurrenceUpTo = 0x1p20;
+
+bool inRecurrenceRange(double x) { return x >= seriesBelow && x <= recurrenceUpTo; }
+
+// Even start of the backward recurrence. It depends on x alone (for the orders
+// up to 20), so every order comes out of the same recurrence whichever orders
+// are asked for. Past max(20, x) the values fall off within about 13 x^(1/3)
+// orders; 12 + 6 sqrt(x) covers that with a margin at every x.
+std::int32_t startOrder(double x, std::int32_t maxOrder) {
+    const double reach = maxOrder > besselMaxOrder && maxOrder > x ? static_cast<double>(maxOrder) : x;
+    const auto start = static_cast<std::int32_t>(reach + 12.0 + 6.0 * std::sqrt(reach)) + 1;
+    const std::int32_t even = start + (start & 1);
+    return even < besselMaxOrder + 2 ? besselMaxOrder + 2 : even;
+}
+
+// Miller's backward recurrence J_(k-1) = (2k / x) J_k - J_(k+1) from an
+// arbitrary start, leaving p[k] proportional to J_k for k <= top; the result
+// is the factor that J_0 + 2 (J_2 + J_4 + ...) = 1 divides them by.
+double backward(double x, std::int32_t start, std::int32_t top, double* p) {
+    double above = 0.0;
+    double current = 1.0;
+    double evenSum = 0.0;
+    for (std::int32_t k = start; k > 0; --k) {
+        if (k <= top) p[k] = current;
+        if ((k & 1) == 0) evenSum = evenSum + current;
+        // 2k / x in one rounding: a reciprocal times k, rounded twice, roughly
+        // doubles the error the recurrence gathers on its way through the
+        // oscillating orders below x.
+        const double below = ((2.0 * static_cast<double>(k)) / x) * current - above;
+        above = current;
+        current = below;
+    }
+    p[0] = current;
+    return current + 2.0 * evenSum;
+}
+
+// J_k(x) = (x/2)^k / k! (1 - (x/2)^2 / (k + 1)) for tiny x; the next term is
+// below 1e-25 relative.
+void series(double x, std::int32_t maxOrder, double* out) {
+    const double h = 0.5 * x;
+    const double h2 = h * h;
+    out[0] = 1.0 - h2;
+    double power = 1.0;
+    for (std::int32_t k = 1; k <= maxOrder; ++k) {
+        power = power * h / static_cast<double>(k);
+        out[k] = power * (1.0 - h2 / static_cast<double>(k + 1));
+    }
+}
+
+// Hankel's expansion, J_k(x) = sqrt(2 / (pi x)) (P cos chi - Q sin chi) with
+// chi = x - (2k + 1) pi / 4, for x beyond the recurrence.
+void asymptotic(double x, std::int32_t maxOrder, double* out) {
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double halfRoot2 = 0.70710678118654752440;
+    const double cosX = std::cos(x);
+    const double sinX = std::sin(x);
+    const double amplitude = std::sqrt(2.0 / (pi * x));
+    const double y = 8.0 * x;
+    for (std::int32_t k = 0; k <= maxOrder; ++k) {
+        const double mu = 4.0 * static_cast<double>(k) * static_cast<double>(k);
+        const double p = 1.0 - (mu - 1.0) * (mu - 9.0) / (2.0 * y * y);
+        const double q = (mu - 1.0) / y - (mu - 1.0) * (mu - 9.0) * (mu - 25.0) / (6.0 * y * y * y);
+        // cos and sin of (2k + 1) pi / 4 are +-sqrt(1/2), by k mod 4.
+        const double cosTheta = (k % 4 == 0 || k % 4 == 3) ? halfRoot2 : -halfRoot2;
+        const double sinTheta = (k % 4 <= 1) ? halfRoot2 : -halfRoot2;
+        const double cosChi = cosX * cosTheta + sinX * sinTheta;
+        const double sinChi = sinX * cosTheta - cosX * sinTheta;
+        out[k] = amplitude * (p * cosChi - q * sinChi);
+    }
+}
+
+void allOrders(double x, std::int32_t maxOrder, double* out) {
+    if (std::isnan(x)) {
+        for (std::int32_t k = 0; k <= maxOrder; ++k) out[k] = x;
+        return;
+    }
+    const double magnitude = std::fabs(x);
+    if (std::isinf(magnitude)) {
+        for (std::int32_t k = 0; k <= maxOrder; ++k) out[k] = 0.0;
+    } else if (magnitude < seriesBelow) {
+        series(magnitude, maxOrder, out);
+    } else if (magnitude > recurrenceUpTo) {
+        asymptotic(magnitude, maxOrder, out);
+    } else {
+        const double norm = backward(magnitude, startOrder(magnitude, maxOrder), maxOrder, out);
+        for (std::int32_t k = 0; k <= maxOrder; ++k) out[k] = out[k] / norm;
+    }
+    // J_k(-x) = (-1)^k J_k(x)
+    if (x < 0.0) {
+        for (std::int32_t k = 1; k <= maxOrder; k += 2) out[k] = -out[k];
+    }
+}
+
+// backward() and the division for two arguments at once, each lane with its
+// own start: a lane stays at zero until the count reaches its start, where it
+// takes the 1 that the scalar recurrence starts from. Zeros times a finite
+// factor stay zeros, and adding the 0 of the other lane changes nothing, so
+// each lane runs exactly the scalar operations.
+void backwardPair(double x0, double x1, const std::int32_t* orders, std::int32_t orderCount, double* out0,
+                  double* out1) {
+    const std::int32_t start0 = startOrder(x0, besselMaxOrder);
+    const std::int32_t start1 = startOrder(x1, besselMaxOrder);
+    const std::int32_t start = start0 > start1 ? start0 : start1;
+    const __m128d x = _mm_set_pd(x1, x0);
+    const __m128d one0 = _mm_set_pd(0.0, 1.0);
+    const __m128d one1 = _mm_set_pd(1.0, 0.0);
+    __m128d kept[besselMaxOrder + 1];
+    __m128d above = _mm_setzero_pd();
+    __m128d current = _mm_setzero_pd();
+    __m128d evenSum = _mm_setzero_pd();
+    for (std::int32_t k = start; k > 0; --k) {
+        if (k == start0) current = _mm_add_pd(current, one0);
+        if (k == start1) current = _mm_add_pd(current, one1);
+        if (k <= besselMaxOrder) kept[k] = current;
+        if ((k & 1) == 0) evenSum = _mm_add_pd(evenSum, current);
+        const __m128d factor = _mm_div_pd(_mm_set1_pd(2.0 * static_cast<double>(k)), x);
+        const __m128d below = _mm_sub_pd(_mm_mul_pd(factor, current), above);
+        above = current;
+        current = below;
+    }
+    kept[0] = current;
+    const __m128d norm = _mm_add_pd(current, _mm_mul_pd(_mm_set1_pd(2.0), evenSum));
+    for (std::int32_t t = 0; t < orderCount; ++t) {
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, _mm_div_pd(kept[orders[t]], norm));
+        out0[t] = lanes[0];
+        out1[t] = lanes[1];
+    }
+}
+
+void selectedOrders(double x, const std::int32_t* orders, std::int32_t orderCount, double* out) {
+    double all[besselMaxOrder + 1];
+    allOrders(x, besselMaxOrder, all);
+    for (std::int32_t t = 0; t < orderCount; ++t) out[t] = all[orders[t]];
+}
+
+}  // namespace
+
+void besselJAll(double x, int maxOrder, double* out) {
+    if (maxOrder < 0) return;
+    allOrders(x, maxOrder, out);
+}
+
 double besselJ(int order, double x) {
-#ifdef _WIN32
-    return _jn(order, x);
-#else
-    return jn(order, x);
-#endif
+    if (order < 0) {
+        if (order == std::numeric_limits<int>::min()) return std::numeric_limits<double>::quiet_NaN();
+        const double value = besselJ(-order, x);
+        return (order & 1) ? -value : value;
+    }
+    if (order <= besselMaxOrder) {
+        double out[besselMaxOrder + 1];
+        allOrders(x, order, out);
+        return out[order];
+    }
+    std::vector<double> out(static_cast<std::size_t>(order) + 1);
+    allOrders(x, order, out.data());
+    return out[static_cast<std::size_t>(order)];
+}
+
+void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orders, std::int32_t orderCount,
+                   double* out) {
+    std::int32_t j = 0;
+    for (; j + 1 < count; j += 2) {
+        double* out0 = out + static_cast<std::ptrdiff_t>(j) * orderCount;
+        double* out1 = out0 + orderCount;
+        if (inRecurrenceRange(x[j]) && inRecurrenceRange(x[j + 1])) {
+            backwardPair(x[j], x[j + 1], orders, orderCount, out0, out1);
+        } else {
+            selectedOrders(x[j], orders, orderCount, out0);
+            selectedOrders(x[j + 1], orders, orderCount, out1);
+        }
+    }
+    if (j < count)
+        selectedOrders(x[j], orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
 }
 
 }  // namespace ondelis

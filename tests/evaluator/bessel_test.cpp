@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bessel_reference.h"
+#include "optics/bessel.h"
+
+namespace ondelis {
+namespace {
+
+// Absolute error allowed against the 40-digit reference, for every order and
+// argument in the table.
+constexpr double tolerance = 4e-16;
+
+std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+TEST(BesselJ, MatchesHighPrecisionReference) {
+    for (const BesselReference& row : besselReference) {
+        const double value = besselJ(row.order, row.x);
+        const double error = std::fabs(value - row.value);
+        EXPECT_LE(error, tolerance) << "J_" << row.order << "(" << row.x << ") = " << value << ", want "
+                                    << row.value;
+    }
+}
+
+// The arguments the pictures pass: v * rho for the section's and the focal
+// planes' v, plus the table's own.
+std::vector<double> sampleArguments() {
+    std::vector<double> xs;
+    for (const BesselReference& row : besselReference) {
+        if (row.x < 64.0 && row.order == 0) xs.push_back(row.x);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const double rho = static_cast<double>(i) / 100.0;
+        for (int r = 0; r <= 186; r += 7) xs.push_back(std::fabs((10.0 / 186) * r) * rho);
+        for (int c = 0; c <= 60; c += 3) {
+            const double a = (10.0 / 50) * c;
+            const double b = (10.0 / 50) * 137;
+            xs.push_back(std::sqrt(a * a + b * b) * rho);
+        }
+    }
+    xs.push_back(-2.5);
+    xs.push_back(std::nan(""));
+    xs.push_back(INFINITY);
+    return xs;
+}
+
+TEST(BesselJ, EveryEntryPointGivesTheSameBits) {
+    const std::vector<double> xs = sampleArguments();
+    const std::int32_t orderSets[][5] = {
+        {0, 1, 2, 3, 4}, {0, 5, 10, 15, 20}, {0, 3, 6, 9, 12}, {0, 0, 0, 0, 0}};
+    for (const auto& orders : orderSets) {
+        // Odd counts leave one argument for the single-lane path.
+        for (std::size_t count : {xs.size(), xs.size() - 1}) {
+            std::vector<double> out(count * 5);
+            besselJOrders(xs.data(), static_cast<std::int32_t>(count), orders, 5, out.data());
+            for (std::size_t j = 0; j < count; ++j) {
+                for (int t = 0; t < 5; ++t) {
+                    ASSERT_EQ(bits(out[j * 5 + t]), bits(besselJ(orders[t], xs[j])))
+                        << "J_" << orders[t] << "(" << xs[j] << ")";
+                }
+            }
+        }
+    }
+    for (double x : xs) {
+        double all[besselMaxOrder + 1];
+        besselJAll(x, besselMaxOrder, all);
+        for (int top = 0; top <= besselMaxOrder; top += 5) {
+            double prefix[besselMaxOrder + 1];
+            besselJAll(x, top, prefix);
+            for (int k = 0; k <= top; ++k) ASSERT_EQ(bits(prefix[k]), bits(all[k])) << x;
+        }
+        for (int k = 0; k <= besselMaxOrder; ++k)
+            ASSERT_EQ(bits(besselJ(k, x)), bits(all[k])) << "J_" << k << "(" << x << ")";
+    }
+}
+
+TEST(BesselJ, ReflectsNegativeOrdersAndArguments) {
+    for (double x : {0.3, 7.25, 19.0}) {
+        for (int k = 1; k <= besselMaxOrder; ++k) {
+            const double sign = (k & 1) ? -1.0 : 1.0;
+            EXPECT_EQ(besselJ(-k, x), sign * besselJ(k, x));
+            EXPECT_EQ(besselJ(k, -x), sign * besselJ(k, x));
+        }
+    }
+    EXPECT_EQ(besselJ(0, 0.0), 1.0);
+    EXPECT_EQ(besselJ(7, 0.0), 0.0);
+    EXPECT_TRUE(std::isnan(besselJ(3, std::nan(""))));
+    EXPECT_EQ(besselJ(2, INFINITY), 0.0);
+}
+
+}  // namespace
+}  // namespace ondelis
