@@ -126,9 +126,11 @@ void MemoryRaster::drawText(const char* utf8, const TextRect& rect) {
     const std::int64_t clipBottom = std::min<std::int64_t>({rect.bottom, cellTop + cellHeight, height_});
     if (clipLeft >= clipRight || clipTop >= clipBottom) return;
 
+    const Color cell = background_ & 0x00FFFFFF;
+    const Color ink = textColor_ & 0x00FFFFFF;
     for (std::int64_t y = clipTop; y < clipBottom; ++y) {
         for (std::int64_t x = clipLeft; x < clipRight; ++x) {
-            pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] = background_;
+            pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] = cell;
         }
     }
 
@@ -150,7 +152,7 @@ void MemoryRaster::drawText(const char* utf8, const TextRect& rect) {
                                                static_cast<std::size_t>(x - originX);
                     Color& target =
                         pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
-                    target = blend(target, textColor_ & 0x00FFFFFF, glyph.coverage[source]);
+                    target = blend(target, ink, glyph.coverage[source]);
                 }
             }
         }
