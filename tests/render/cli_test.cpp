@@ -272,6 +272,32 @@ TEST_F(RenderCli, FirstTickWritesCaptionsAndReplacesTheOutput) {
     EXPECT_GT(yellow, 0);
 }
 
+// Areas too small for the pictures still give a picture of the asked size;
+// where the layout's cycle is not positive the default runs no ticks.
+TEST_F(RenderCli, RendersAreasTooSmallForThePictures) {
+    const struct {
+        const char* size;
+        const char* ticks;
+        int width;
+        int height;
+    } cases[] = {
+        {"1x1", nullptr, 1, 1}, {"6x10", nullptr, 6, 10}, {"6x10", "40", 6, 10}, {"152x21", "40", 152, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::string> args = {"--size", c.size, "--term", "3", "--out", "tiny.png"};
+        if (c.ticks != nullptr) args.insert(args.end(), {"--ticks", c.ticks});
+        const RunResult result = run(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        int width = 0;
+        int height = 0;
+        const std::vector<Color> pixels = readPng(work / "tiny.png", width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        const std::int64_t ticks = c.ticks != nullptr ? std::stoll(c.ticks) : 0;
+        EXPECT_EQ(pixels, renderInProcess(c.width, c.height, 3, ticks));
+    }
+}
+
 TEST_F(RenderCli, ReadsTheSettingsFile) {
     std::ofstream(work / "control.ini") << "[ScreenSaver.Ondelis]\nDisplay Illustration=0\n";
     const RunResult result = run({"--size", "152x112", "--term", "5", "--ticks", "1", "--settings",
