@@ -138,6 +138,9 @@ TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
         {"--out", "sub"},
         {"--out", "sub/"},
         {"--term", "22", "--out", "keep.png"},
+        {"--bad\noption", "--out", "a.png"},
+        {"--term", "1\n2", "--out", "a.png"},
+        {"--out", "no-such-dir/\n.png"},
     };
     const std::set<std::string> before = listing();
     for (const auto& args : cases) {

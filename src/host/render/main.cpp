@@ -68,6 +68,14 @@ void printError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
 }
 
+// An argument as it appears in a message: quoted, on one line, with control
+// characters shown as '?' so that no terminal sequence passes through.
+std::string quoted(const std::string& text) {
+    std::string shown = "'";
+    for (unsigned char c : text) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    return shown + "'";
+}
+
 // Decimal digits only, no sign or blanks, at most limit.
 bool parseCount(const std::string& text, std::int64_t limit, std::int64_t& value) {
     if (text.empty()) return false;
@@ -106,8 +114,8 @@ bool parseArguments(int argc, char** argv, RenderOptions& options, std::string& 
         }
         if (option != "--size" && option != "--term" && option != "--ticks" && option != "--settings" &&
             option != "--out") {
-            error = option.rfind('-', 0) == 0 ? "unknown option '" + option + "' (see --help)"
-                                              : "unexpected argument '" + option + "' (see --help)";
+            error = option.rfind('-', 0) == 0 ? "unknown option " + quoted(option) + " (see --help)"
+                                              : "unexpected argument " + quoted(option) + " (see --help)";
             return false;
         }
         if (i + 1 >= argc) {
@@ -118,19 +126,19 @@ bool parseArguments(int argc, char** argv, RenderOptions& options, std::string& 
         std::int64_t number = 0;
         if (option == "--size") {
             if (!parseSize(value, options.width, options.height)) {
-                error = "--size needs WxH, two whole numbers from 1 to 16384, not '" + value + "'";
+                error = "--size needs WxH, two whole numbers from 1 to 16384, not " + quoted(value);
                 return false;
             }
         } else if (option == "--term") {
             if (!parseCount(value, aberrationTermCount - 1, number)) {
-                error = "--term needs a whole number from 0 to 21, not '" + value + "'";
+                error = "--term needs a whole number from 0 to 21, not " + quoted(value);
                 return false;
             }
             options.termGiven = true;
             options.term = static_cast<std::int32_t>(number);
         } else if (option == "--ticks") {
             if (!parseCount(value, maxTicks, number)) {
-                error = "--ticks needs a whole number of 0 or more, not '" + value + "'";
+                error = "--ticks needs a whole number of 0 or more, not " + quoted(value);
                 return false;
             }
             options.ticksGiven = true;
@@ -175,7 +183,7 @@ void forgetPending() {
 int openPending(const std::string& outPath, std::string& error) {
     struct stat existing {};
     if (outPath.back() == '/' || (stat(outPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))) {
-        error = "cannot write '" + outPath + "': it is a directory";
+        error = "cannot write " + quoted(outPath) + ": it is a directory";
         return -1;
     }
     const std::size_t slash = outPath.rfind('/');
@@ -183,13 +191,13 @@ int openPending(const std::string& outPath, std::string& error) {
     const std::string base = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
     std::string pattern = (slash == std::string::npos ? "" : directory) + "." + base + ".XXXXXX";
     if (pattern.size() >= sizeof pendingPath) {
-        error = "cannot write '" + outPath + "': the path is too long";
+        error = "cannot write " + quoted(outPath) + ": the path is too long";
         return -1;
     }
     std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
     const int descriptor = mkstemp(pendingPath);
     if (descriptor < 0) {
-        error = "cannot write '" + outPath + "': " + std::strerror(errno);
+        error = "cannot write " + quoted(outPath) + ": " + std::strerror(errno);
         pendingPath[0] = 0;
         return -1;
     }
@@ -255,7 +263,7 @@ int run(int argc, char** argv) {
         // The profile reader takes a missing or unreadable file for an empty
         // one; a file named on the command line must be there.
         if (!isReadableFile(options.settingsPath.c_str())) {
-            printError("cannot read settings file '" + options.settingsPath + "'");
+            printError("cannot read settings file " + quoted(options.settingsPath));
             return exitUsage;
         }
         IniProfile profile(options.settingsPath);
@@ -272,7 +280,7 @@ int run(int argc, char** argv) {
     }
     std::FILE* stream = fdopen(descriptor, "wb");
     if (stream == nullptr) {
-        printError("cannot write '" + options.outPath + "': " + std::strerror(errno));
+        printError("cannot write " + quoted(options.outPath) + ": " + std::strerror(errno));
         close(descriptor);
         forgetPending();
         return exitUsage;
@@ -306,12 +314,13 @@ int run(int argc, char** argv) {
     const int writeError = errno;
     const bool closed = std::fclose(stream) == 0;
     if (!written || !closed) {
-        printError("cannot write '" + options.outPath + "': " + std::strerror(written ? errno : writeError));
+        printError("cannot write " + quoted(options.outPath) + ": " +
+                   std::strerror(written ? errno : writeError));
         forgetPending();
         return exitFailure;
     }
     if (std::rename(pendingPath, options.outPath.c_str()) != 0) {
-        printError("cannot write '" + options.outPath + "': " + std::strerror(errno));
+        printError("cannot write " + quoted(options.outPath) + ": " + std::strerror(errno));
         forgetPending();
         return exitFailure;
     }
