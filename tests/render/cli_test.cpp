@@ -55,9 +55,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    pid_t start(const std::vector<std::string>& args) {
+    // environment: NAME=VALUE entries added to the renderer's environment.
+    pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
         const pid_t child = fork();
         if (child == 0) {
+            for (const std::string& entry : environment) {
+                const std::size_t equals = entry.find('=');
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+            }
             const int out = open(capture("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(127);
@@ -201,9 +206,9 @@ std::vector<Color> readPng(const fs::path& path, int& width, int& height) {
 
 // The animation run here through the core's own functions, as a host would.
 std::vector<Color> renderInProcess(int width, int height, int term, std::int64_t ticks,
-                                   SaverSettings settings = {}) {
+                                   SaverSettings settings = {}, bool withFont = true) {
     MemoryRaster raster(width, height, colorBlack);
-    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(16);
+    std::unique_ptr<FreeTypeFont> font = withFont ? FreeTypeFont::openSansWithGreek(16) : nullptr;
     raster.setFont(font.get());
     ScreenLayout layout;
     AnimationState state;
@@ -299,6 +304,20 @@ TEST_F(RenderCli, RendersAreasTooSmallForThePictures) {
         const std::int64_t ticks = c.ticks != nullptr ? std::stoll(c.ticks) : 0;
         EXPECT_EQ(pixels, renderInProcess(c.width, c.height, 3, ticks));
     }
+}
+
+TEST_F(RenderCli, RendersWithoutCaptionsWhenNoFontIsFound) {
+    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const RunResult result =
+        finish(start({"--size", "152x112", "--term", "5", "--ticks", "1", "--out", "bare.png"},
+                     {"FONTCONFIG_FILE=" + (root / "fonts.conf").string()}));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("ondelis-render: warning: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    int width = 0;
+    int height = 0;
+    const std::vector<Color> pixels = readPng(work / "bare.png", width, height);
+    EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 5, 1, {}, false));
 }
 
 TEST_F(RenderCli, ReadsTheSettingsFile) {
