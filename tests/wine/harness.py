@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Runs one area of the Wine tests of the real Ondelis.scr.
+
+    harness.py AREA --saver SCR --probe EXE ... --render ONDELIS_RENDER
+
+AREA is one of cmdline, fullscreen, pixels, preview, dialog, password; each
+runs in its own Xvfb display and Wine prefix (winelab.Lab), so areas may run
+side by side. Exits 0 when the area passes, 1 when it fails, and 77 (which
+ctest reports as skipped) when the saver is missing or every test skipped.
+"""
+
+import argparse
+import importlib
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import winelab  # noqa: E402
+
+AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "password")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("area", choices=AREAS)
+    for option in ("saver", "probe", "preview-parent", "dialog-driver", "password-double", "mpr-double",
+                   "render"):
+        parser.add_argument("--" + option, required=True)
+    parser.add_argument("tests", nargs="*", help="names of single tests to run")
+    args = parser.parse_args()
+
+    for name in ("saver", "probe", "preview_parent", "dialog_driver", "password_double", "mpr_double",
+                 "render"):
+        setattr(winelab.Paths, name, getattr(args, name))
+    if not os.path.isfile(args.saver):
+        print("SKIPPED: the saver %s has not been built" % args.saver)
+        return 77
+
+    # ctest ends a test that runs too long with SIGTERM; turn it into an
+    # exception so that the module cleanups still end Wine and Xvfb.
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt("signal %d" % signum)
+
+    signal.signal(signal.SIGTERM, interrupted)
+
+    module = importlib.import_module("test_" + args.area)
+    loader = unittest.defaultTestLoader
+    if args.tests:
+        suite = loader.loadTestsFromNames(args.tests, module)
+    else:
+        suite = loader.loadTestsFromModule(module)
+    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    sys.stdout.flush()
+    if not result.wasSuccessful():
+        return 1
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        return 77
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
