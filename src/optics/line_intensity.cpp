@@ -1,0 +1,520 @@
+#include "optics/line_intensity.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "optics/bessel.h"
+#include "optics/radial.h"
+
+namespace ondelis {
+
+namespace {
+
+// Doubles in one Bessel row (5 orders for each radial sample) and in one set
+// of pupil sums (C and S of the nine pairs, interleaved).
+constexpr std::size_t besselRowDoubles = 5 * radialSteps;
+constexpr std::size_t sumsDoubles = 18;
+constexpr std::size_t pairCount = 9;
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+double rhoAt(int i) { return static_cast<double>(i) / static_cast<double>(radialSteps); }
+
+// ---- exact-bits index ----------------------------------------------------
+
+std::size_t hashOf(std::uint64_t key, std::size_t mask) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & mask;
+}
+
+void indexReset(BitsIndex& index, std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected + expected / 2) capacity <<= 1;
+    index.keys.assign(capacity, 0);
+    index.slots.assign(capacity, -1);
+    index.used = 0;
+}
+
+void indexRelease(BitsIndex& index) {
+    index.keys = {};
+    index.slots = {};
+    index.used = 0;
+}
+
+std::int32_t indexFind(const BitsIndex& index, std::uint64_t key) {
+    if (index.keys.empty()) return -1;
+    const std::size_t mask = index.keys.size() - 1;
+    for (std::size_t at = hashOf(key, mask);; at = (at + 1) & mask) {
+        if (index.slots[at] < 0) return -1;
+        if (index.keys[at] == key) return index.slots[at];
+    }
+}
+
+void indexInsert(BitsIndex& index, std::uint64_t key, std::int32_t slot);
+
+void indexGrow(BitsIndex& index) {
+    BitsIndex bigger;
+    indexReset(bigger, index.keys.size());
+    for (std::size_t at = 0; at < index.keys.size(); ++at) {
+        if (index.slots[at] >= 0) indexInsert(bigger, index.keys[at], index.slots[at]);
+    }
+    index = std::move(bigger);
+}
+
+void indexInsert(BitsIndex& index, std::uint64_t key, std::int32_t slot) {
+    if (index.keys.empty() || (index.used + 1) * 10 > index.keys.size() * 7) indexGrow(index);
+    const std::size_t mask = index.keys.size() - 1;
+    std::size_t at = hashOf(key, mask);
+    while (index.slots[at] >= 0) at = (at + 1) & mask;
+    index.keys[at] = key;
+    index.slots[at] = slot;
+    ++index.used;
+}
+
+// ---- chunked records -----------------------------------------------------
+
+void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
+    store.chunks.clear();
+    store.records = 0;
+    store.recordDoubles = recordDoubles;
+    store.recordsPerChunk =
+        recordDoubles == 0 ? 0 : ((std::size_t{1} << 16) + recordDoubles - 1) / recordDoubles;
+}
+
+std::size_t storeBytes(const ChunkedStore& store) {
+    return store.chunks.size() * store.recordsPerChunk * store.recordDoubles * sizeof(double);
+}
+
+double* storeAt(ChunkedStore& store, std::size_t record) {
+    return store.chunks[record / store.recordsPerChunk].get() +
+           (record % store.recordsPerChunk) * store.recordDoubles;
+}
+
+// A new record, or none when the store would pass its limit.
+std::int32_t storeAppend(ChunkedStore& store, std::size_t limitBytes) {
+    if (store.records % store.recordsPerChunk == 0) {
+        const std::size_t chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
+        if (storeBytes(store) + chunkBytes > limitBytes) return -1;
+        store.chunks.emplace_back(new double[store.recordsPerChunk * store.recordDoubles]);
+    }
+    return static_cast<std::int32_t>(store.records++);
+}
+
+// ---- the numbers ---------------------------------------------------------
+
+void fillPlane(PlaneTable& table, double u, const double (&radialPowers)[5][radialSteps]) {
+    table.uBits = bitsOf(u);
+    for (int i = 0; i < radialSteps; ++i) {
+        const double rho = rhoAt(i);
+        const double delta = ((-0.5 * u) * rho) * rho;
+        const double c = std::cos(delta);
+        const double s = std::sin(delta);
+        table.products[0][i][0] = c;
+        table.products[0][i][1] = s;
+        for (int p = 1; p <= 4; ++p) {
+            table.products[p][i][0] = c * radialPowers[p][i];
+            table.products[p][i][1] = s * radialPowers[p][i];
+        }
+    }
+}
+
+// J_q(v rho_i) for the term's five orders, row[i * 5 + t].
+void fillBesselRow(double v, const std::int32_t (&orders)[5], double* row) {
+    double z[radialSteps];
+    for (int i = 0; i < radialSteps; ++i) z[i] = v * rhoAt(i);
+    besselJOrders(z, radialSteps, orders, 5, row);
+}
+
+// The 18 pupil sums of one (u, v): each lane of a register is one sum, C in
+// the low lane and S in the high one, so both run through exactly
+// ((c R^p) J_q) rho added in increasing i.
+void pupilSums(const PlaneTable& table, const double* row, double* sums) {
+    __m128d acc[pairCount];
+    for (std::size_t k = 0; k < pairCount; ++k) acc[k] = _mm_setzero_pd();
+    for (int i = 0; i < radialSteps; ++i) {
+        const __m128d rho = _mm_set1_pd(rhoAt(i));
+        const double* j = row + i * 5;
+        const __m128d j0 = _mm_set1_pd(j[0]);
+        const __m128d jm = _mm_set1_pd(j[1]);
+        const __m128d j2m = _mm_set1_pd(j[2]);
+        const __m128d j3m = _mm_set1_pd(j[3]);
+        const __m128d j4m = _mm_set1_pd(j[4]);
+        const __m128d cs0 = _mm_load_pd(table.products[0][i]);
+        const __m128d cs1 = _mm_load_pd(table.products[1][i]);
+        const __m128d cs2 = _mm_load_pd(table.products[2][i]);
+        const __m128d cs3 = _mm_load_pd(table.products[3][i]);
+        const __m128d cs4 = _mm_load_pd(table.products[4][i]);
+        acc[0] = _mm_add_pd(acc[0], _mm_mul_pd(_mm_mul_pd(cs0, j0), rho));
+        acc[1] = _mm_add_pd(acc[1], _mm_mul_pd(_mm_mul_pd(cs1, jm), rho));
+        acc[2] = _mm_add_pd(acc[2], _mm_mul_pd(_mm_mul_pd(cs2, j0), rho));
+        acc[3] = _mm_add_pd(acc[3], _mm_mul_pd(_mm_mul_pd(cs2, j2m), rho));
+        acc[4] = _mm_add_pd(acc[4], _mm_mul_pd(_mm_mul_pd(cs3, jm), rho));
+        acc[5] = _mm_add_pd(acc[5], _mm_mul_pd(_mm_mul_pd(cs3, j3m), rho));
+        acc[6] = _mm_add_pd(acc[6], _mm_mul_pd(_mm_mul_pd(cs4, j0), rho));
+        acc[7] = _mm_add_pd(acc[7], _mm_mul_pd(_mm_mul_pd(cs4, j2m), rho));
+        acc[8] = _mm_add_pd(acc[8], _mm_mul_pd(_mm_mul_pd(cs4, j4m), rho));
+    }
+    for (std::size_t k = 0; k < pairCount; ++k) _mm_storeu_pd(sums + 2 * k, acc[k]);
+}
+
+struct Complex {
+    double re;
+    double im;
+};
+
+Complex turn(Complex value, std::int32_t j) {
+    switch (j % 4) {
+        case 1:
+            return {value.im, -value.re};
+        case 2:
+            return {-value.re, -value.im};
+        case 3:
+            return {-value.im, value.re};
+        default:
+            return value;
+    }
+}
+
+Complex scaled(double factor, double cosineSum, double sineSum) {
+    const double steps = radialSteps;
+    return {(factor * cosineSum) / steps, (factor * sineSum) / steps};
+}
+
+Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
+
+// Everything after the pupil sums, operation for operation as
+// diffractionIntensity does it; the angular values are kept while phi repeats.
+struct Combiner {
+    std::int32_t m;
+    double alpha, alpha2, alpha3, alpha4, sigma;
+    bool haveAngle = false;
+    std::uint64_t phiBits = 0;
+    double cos1 = 0.0, cos2 = 0.0, cos3 = 0.0, cos4 = 0.0;
+
+    explicit Combiner(const PupilAberration& aberration)
+        : m(aberration.m),
+          alpha(aberration.coefficient),
+          alpha2(alpha * alpha),
+          alpha3(alpha * alpha * alpha),
+          alpha4(alpha * alpha * alpha * alpha),
+          sigma(static_cast<double>(integerPower(-1, aberration.m))) {}
+
+    double intensity(const double* sums, double phi) {
+        if (!haveAngle || bitsOf(phi) != phiBits) {
+            cos1 = std::cos(static_cast<double>(m) * phi);
+            cos2 = std::cos(static_cast<double>(2 * m) * phi);
+            cos3 = std::cos(static_cast<double>(3 * m) * phi);
+            cos4 = std::cos(static_cast<double>(4 * m) * phi);
+            phiBits = bitsOf(phi);
+            haveAngle = true;
+        }
+        const double* s = sums;
+        const Complex p00 = scaled(2.0 * 1.0, s[0], s[1]);
+        const Complex p1m = turn(scaled(2.0 * cos1, s[2], s[3]), m);
+        const Complex p20 = scaled((1.0 / 2.0) * 1.0, s[4], s[5]);
+        const Complex p22m = scaled((sigma * (1.0 / 2.0)) * cos2, s[6], s[7]);
+        const Complex p3m = turn(scaled((1.0 / 4.0) * cos1, s[8], s[9]), m);
+        const Complex p33m = turn(scaled((1.0 / 12.0) * cos3, s[10], s[11]), 3 * m);
+        const Complex p40 = scaled((1.0 / 32.0) * 1.0, s[12], s[13]);
+        const Complex p42m = scaled((sigma * (1.0 / 24.0)) * cos2, s[14], s[15]);
+        const Complex p44m = scaled((1.0 / 96.0) * cos4, s[16], s[17]);
+
+        const Complex t0 = p00;
+        const Complex t1 = p1m;
+        const Complex t2 = add(p20, p22m);
+        const Complex t3 = add(p3m, p33m);
+        const Complex t4 = add(add(p40, p42m), p44m);
+
+        const double re = t0.re - alpha * t1.im - alpha2 * t2.re + alpha3 * t3.im + alpha4 * t4.re;
+        const double im = t0.im + alpha * t1.re - alpha2 * t2.im - alpha3 * t3.re + alpha4 * t4.im;
+        return re * re + im * im;
+    }
+};
+
+// ---- term and planes -----------------------------------------------------
+
+// Record layout of the kept sums: one block per distinct source plane, 18
+// doubles, or 9 (the C sums) where the sines are all zero.
+void layOutKeptPlanes(LineEvaluator& e) {
+    std::int32_t offset = 0;
+    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+        KeptPlane& plane = e.keptPlanes[b];
+        const auto& cs = e.keptTables[b].products[0];
+        plane.source = static_cast<std::int32_t>(b);
+        plane.negateSine = false;
+        plane.zeroSine = true;
+        for (int i = 0; i < radialSteps; ++i) plane.zeroSine = plane.zeroSine && cs[i][1] == 0.0;
+        // cos and sin of -delta against those of delta, bit for bit: then
+        // every product keeps or flips its sign exactly and so do the sums.
+        for (std::size_t a = 0; a < b && plane.source == static_cast<std::int32_t>(b); ++a) {
+            if (e.keptPlanes[a].source != static_cast<std::int32_t>(a)) continue;
+            const auto& other = e.keptTables[a].products[0];
+            bool same = true;
+            bool mirrored = true;
+            for (int i = 0; i < radialSteps; ++i) {
+                same = same && bitsOf(cs[i][0]) == bitsOf(other[i][0]) &&
+                       bitsOf(cs[i][1]) == bitsOf(other[i][1]);
+                mirrored = mirrored && bitsOf(cs[i][0]) == bitsOf(other[i][0]) &&
+                           bitsOf(cs[i][1]) == bitsOf(-other[i][1]);
+            }
+            if (same || mirrored) {
+                plane.source = static_cast<std::int32_t>(a);
+                plane.negateSine = !same;
+                plane.zeroSine = e.keptPlanes[a].zeroSine;
+                plane.offset = e.keptPlanes[a].offset;
+            }
+        }
+        if (plane.source == static_cast<std::int32_t>(b)) {
+            plane.offset = offset;
+            offset += plane.zeroSine ? static_cast<std::int32_t>(pairCount)
+                                     : static_cast<std::int32_t>(sumsDoubles);
+        }
+    }
+    storeReset(e.keptSums, static_cast<std::size_t>(offset));
+}
+
+// The index comes back at its full size with the first kept line.
+void forgetKeptSums(LineEvaluator& e) {
+    storeReset(e.keptSums, e.keptSums.recordDoubles);
+    indexRelease(e.sumsIndex);
+}
+
+void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
+    if (e.haveTerm && e.n == n && e.m == m) return;
+    const bool sameOrders = e.haveTerm && e.m == m;
+    e.haveTerm = true;
+    e.n = n;
+    e.m = m;
+    for (int i = 0; i < radialSteps; ++i) {
+        const double r1 = radialPolynomial(rhoAt(i), m, n);
+        const double r2 = r1 * r1;
+        const double r3 = r2 * r1;
+        const double r4 = r3 * r1;
+        e.radialPowers[0][i] = 1.0;
+        e.radialPowers[1][i] = r1;
+        e.radialPowers[2][i] = r2;
+        e.radialPowers[3][i] = r3;
+        e.radialPowers[4][i] = r4;
+    }
+    for (int t = 0; t < 5; ++t) e.orders[t] = t * m;
+    if (!sameOrders) {
+        indexRelease(e.besselIndex);
+        storeReset(e.besselRows, besselRowDoubles);
+        e.lineStamp.clear();
+        e.lineSlotOf.clear();
+    }
+    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+        double u;
+        std::memcpy(&u, &e.keptPlanes[b].uBits, sizeof u);
+        fillPlane(e.keptTables[b], u, e.radialPowers);
+    }
+    forgetKeptSums(e);
+}
+
+// The 18 sums of one kept plane, out of a record.
+void keptPlaneSums(const KeptPlane& plane, const double* record, double* sums) {
+    const double* block = record + plane.offset;
+    for (std::size_t k = 0; k < pairCount; ++k) {
+        if (plane.zeroSine) {
+            sums[2 * k] = block[k];
+            sums[2 * k + 1] = 0.0;  // a sum of zeros from +0 is +0
+        } else {
+            sums[2 * k] = block[2 * k];
+            sums[2 * k + 1] = plane.negateSine ? -block[2 * k + 1] : block[2 * k + 1];
+        }
+    }
+}
+
+// Sums of every distinct kept plane at v, into a new record.
+void fillKeptRecord(LineEvaluator& e, double v, double* record) {
+    e.besselScratch.resize(besselRowDoubles);
+    fillBesselRow(v, e.orders, e.besselScratch.data());
+    double sums[sumsDoubles];
+    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+        const KeptPlane& plane = e.keptPlanes[b];
+        if (plane.source != static_cast<std::int32_t>(b)) continue;
+        pupilSums(e.keptTables[b], e.besselScratch.data(), sums);
+        double* block = record + plane.offset;
+        for (std::size_t k = 0; k < pairCount; ++k) {
+            if (plane.zeroSine) {
+                block[k] = sums[2 * k];
+            } else {
+                block[2 * k] = sums[2 * k];
+                block[2 * k + 1] = sums[2 * k + 1];
+            }
+        }
+    }
+}
+
+void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
+              std::int32_t count, const double* v, const double* phi, double* intensity) {
+    const KeptPlane& plane = e.keptPlanes[planeIndex];
+    if (e.sumsIndex.keys.empty()) indexReset(e.sumsIndex, e.keptExpected);
+    e.pixelSlot.resize(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+        std::int32_t slot = -1;
+        if (std::isfinite(v[k])) {
+            const std::uint64_t key = bitsOf(v[k]);
+            slot = indexFind(e.sumsIndex, key);
+            if (slot < 0) {
+                slot = storeAppend(e.keptSums, e.sumsLimitBytes);
+                if (slot >= 0) {
+                    indexInsert(e.sumsIndex, key, slot);
+                    fillKeptRecord(e, v[k], storeAt(e.keptSums, static_cast<std::size_t>(slot)));
+                } else {
+                    slot = -2;
+                }
+            }
+        }
+        e.pixelSlot[static_cast<std::size_t>(k)] = slot;
+    }
+
+    Combiner combiner(aberration);
+    double sums[sumsDoubles];
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
+        if (slot == -1) {
+            // Only a v that is no number gets here; no layout makes one.
+            intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+            continue;
+        }
+        if (slot >= 0) {
+            keptPlaneSums(plane, storeAt(e.keptSums, static_cast<std::size_t>(slot)), sums);
+        } else {
+            // The cache is full: compute this plane's sums and let them go.
+            e.besselScratch.resize(besselRowDoubles);
+            fillBesselRow(v[k], e.orders, e.besselScratch.data());
+            pupilSums(e.keptTables[planeIndex], e.besselScratch.data(), sums);
+        }
+        intensity[k] = combiner.intensity(sums, phi[k]);
+    }
+}
+
+void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+              const double* v, const double* phi, double* intensity) {
+    fillPlane(e.lineTable, u, e.radialPowers);
+    ++e.lineCounter;
+    if (e.lineCounter == 0) {
+        std::fill(e.lineStamp.begin(), e.lineStamp.end(), 0u);
+        e.lineCounter = 1;
+    }
+    e.lineSums.clear();
+    e.pixelSlot.resize(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (!std::isfinite(v[k])) {
+            e.pixelSlot[static_cast<std::size_t>(k)] = -1;
+            continue;
+        }
+        const std::uint64_t key = bitsOf(v[k]);
+        std::int32_t row = indexFind(e.besselIndex, key);
+        if (row < 0) {
+            row = storeAppend(e.besselRows, e.besselLimitBytes);
+            if (row >= 0) {
+                indexInsert(e.besselIndex, key, row);
+                fillBesselRow(v[k], e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
+            }
+        }
+        const std::size_t local = e.lineSums.size() / sumsDoubles;
+        if (row >= 0) {
+            const auto r = static_cast<std::size_t>(row);
+            if (e.lineStamp.size() <= r) {
+                e.lineStamp.resize(e.besselRows.records, 0u);
+                e.lineSlotOf.resize(e.besselRows.records, 0);
+            }
+            if (e.lineStamp[r] == e.lineCounter) {
+                e.pixelSlot[static_cast<std::size_t>(k)] = e.lineSlotOf[r];
+                continue;
+            }
+            e.lineStamp[r] = e.lineCounter;
+            e.lineSlotOf[r] = static_cast<std::int32_t>(local);
+            e.lineSums.resize(e.lineSums.size() + sumsDoubles);
+            pupilSums(e.lineTable, storeAt(e.besselRows, r), e.lineSums.data() + local * sumsDoubles);
+        } else {
+            e.besselScratch.resize(besselRowDoubles);
+            fillBesselRow(v[k], e.orders, e.besselScratch.data());
+            e.lineSums.resize(e.lineSums.size() + sumsDoubles);
+            pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums.data() + local * sumsDoubles);
+        }
+        e.pixelSlot[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(local);
+    }
+
+    Combiner combiner(aberration);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
+        if (slot < 0) {
+            intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+        } else {
+            intensity[k] =
+                combiner.intensity(e.lineSums.data() + static_cast<std::size_t>(slot) * sumsDoubles, phi[k]);
+        }
+    }
+}
+
+}  // namespace
+
+void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues) {
+    bool same = e.keptPlanes.size() == static_cast<std::size_t>(count);
+    for (std::int32_t b = 0; same && b < count; ++b)
+        same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
+    if (same) return;
+    e.keptPlanes.assign(static_cast<std::size_t>(count), KeptPlane{});
+    e.keptTables.resize(static_cast<std::size_t>(count));
+    for (std::int32_t b = 0; b < count; ++b) {
+        e.keptPlanes[static_cast<std::size_t>(b)].uBits = bitsOf(u[b]);
+        fillPlane(e.keptTables[static_cast<std::size_t>(b)], u[b], e.radialPowers);
+    }
+    e.keptExpected = expectedValues;
+    layOutKeptPlanes(e);
+    forgetKeptSums(e);
+}
+
+void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                  const double* v, const double* phi, double* intensity) {
+    if (count <= 0) return;
+    // The tables hold the orders up to 4m = 20; a term outside the table's
+    // range of m goes the long way.
+    if (aberration.m < 0 || 4 * aberration.m > besselMaxOrder) {
+        for (std::int32_t k = 0; k < count; ++k)
+            intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+        return;
+    }
+    syncTerm(e, aberration.n, aberration.m);
+    const std::uint64_t uBits = bitsOf(u);
+    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+        if (e.keptPlanes[b].uBits == uBits) {
+            keptLine(e, aberration, b, u, count, v, phi, intensity);
+            return;
+        }
+    }
+    freeLine(e, aberration, u, count, v, phi, intensity);
+}
+
+void clearLineEvaluator(LineEvaluator& e) {
+    const std::size_t besselLimit = e.besselLimitBytes;
+    const std::size_t sumsLimit = e.sumsLimitBytes;
+    e = LineEvaluator{};
+    e.besselLimitBytes = besselLimit;
+    e.sumsLimitBytes = sumsLimit;
+}
+
+std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
+    const auto indexBytes = [](const BitsIndex& index) {
+        return index.keys.capacity() * sizeof(std::uint64_t) + index.slots.capacity() * sizeof(std::int32_t);
+    };
+    return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
+           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.keptTables.capacity() * sizeof(PlaneTable) +
+           e.keptPlanes.capacity() * sizeof(KeptPlane) +
+           (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
+           e.lineStamp.capacity() * sizeof(std::uint32_t) +
+           (e.lineSums.capacity() + e.besselScratch.capacity()) * sizeof(double);
+}
+
+}  // namespace ondelis

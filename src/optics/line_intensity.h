@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "optics/intensity.h"
+
+namespace ondelis {
+
+// Exact-bits lookup from a double's bit pattern to a slot number.
+struct BitsIndex {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> slots;  // -1: empty
+    std::size_t used = 0;
+};
+
+// Fixed-size records in chunks that never move, so that growing the store
+// never copies what is already there.
+struct ChunkedStore {
+    std::size_t recordDoubles = 0;
+    std::size_t recordsPerChunk = 0;
+    std::size_t records = 0;
+    std::vector<std::unique_ptr<double[]>> chunks;
+};
+
+// One u's defocus factors times the powers of the radial polynomial:
+// (c R^p, s R^p) for p = 0 .. 4 and every radial sample, c and s taken as
+// cos and sin of ((-0.5 u) rho) rho.
+struct PlaneTable {
+    std::uint64_t uBits = 0;
+    alignas(16) double products[5][radialSteps][2];
+};
+
+// Where the pupil sums of one kept plane live within a record.
+struct KeptPlane {
+    std::uint64_t uBits = 0;
+    std::int32_t source = 0;  // the plane whose sums it shares
+    std::int32_t offset = 0;  // of that plane's sums in a record
+    bool negateSine = false;  // its sine sums are the source's negated
+    bool zeroSine = false;    // its sine sums are all zero and not stored
+};
+
+// Intensities of whole lines of pixels, each bit for bit what
+// diffractionIntensity gives for that pixel. The 18 pupil sums depend on u and
+// v only, the Bessel values on v only and the radial powers on the term only;
+// the evaluator keeps each where it repeats and computes every sum in the
+// defining order, pixel by pixel (never regrouping a sum over rho). Single
+// threaded; all work happens inside the calls, one line at a time.
+struct LineEvaluator {
+    // Bounds on what the caches may hold; past them a value is computed and
+    // used but not kept.
+    std::size_t besselLimitBytes = std::size_t{32} << 20;
+    std::size_t sumsLimitBytes = std::size_t{192} << 20;
+
+    // The term the tables are for.
+    bool haveTerm = false;
+    std::int32_t n = 0;
+    std::int32_t m = 0;
+    std::int32_t orders[5] = {0, 0, 0, 0, 0};  // 0, m, 2m, 3m, 4m
+    double radialPowers[5][radialSteps] = {};  // R^1 .. R^4 in rows 1 .. 4
+
+    // Lines whose v values recur at other u (the section's columns): the
+    // Bessel values of each v, 5 orders x 100 samples.
+    BitsIndex besselIndex;
+    ChunkedStore besselRows;
+
+    // Planes whose lines recur with the same v values (the focal images): the
+    // sums of every kept plane for every v seen, computed together.
+    std::vector<KeptPlane> keptPlanes;
+    std::size_t keptExpected = 0;
+    std::vector<PlaneTable> keptTables;
+    BitsIndex sumsIndex;
+    ChunkedStore keptSums;
+
+    // Per-line scratch.
+    PlaneTable lineTable;
+    std::vector<std::int32_t> pixelSlot;
+    std::vector<std::int32_t> lineSlotOf;
+    std::vector<std::uint32_t> lineStamp;
+    std::uint32_t lineCounter = 0;
+    std::vector<double> lineSums;
+    std::vector<double> besselScratch;
+};
+
+// Declares the u values of lines that will come back with the same v values
+// (the three focal planes); expectedValues bounds the number of distinct v
+// they will see and sizes the index once. A different set of planes discards
+// what was kept for the old one.
+void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, std::size_t expectedValues);
+
+// intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration) for k < count.
+void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
+                  const double* v, const double* phi, double* intensity);
+
+// Drops every table (the memory goes back to the system).
+void clearLineEvaluator(LineEvaluator& evaluator);
+
+// Bytes the evaluator holds now, tables and scratch.
+std::size_t lineEvaluatorBytes(const LineEvaluator& evaluator);
+
+}  // namespace ondelis

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "animation/animation.h"
+#include "animation/layout.h"
+#include "optics/intensity.h"
+#include "optics/line_intensity.h"
+#include "optics/terms.h"
+
+namespace ondelis {
+namespace {
+
+std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// One line of pixels with the optical coordinates the phases give them.
+struct Line {
+    double u = 0.0;
+    std::vector<double> v;
+    std::vector<double> phi;
+};
+
+Line sectionColumn(const ScreenLayout& layout, std::int32_t c) {
+    const std::int32_t W = layout.sectionHalfWidth;
+    const std::int32_t H = layout.halfHeight;
+    Line line;
+    line.u = (20.0 / W) * c;
+    for (std::int32_t r = -H; r < H; ++r) {
+        line.v.push_back(std::fabs((10.0 / H) * r));
+        line.phi.push_back(r < 0 ? pi : 0.0);
+    }
+    return line;
+}
+
+Line focalRow(const ScreenLayout& layout, double u, std::int32_t r) {
+    const std::int32_t R = layout.halfWidth;
+    Line line;
+    line.u = u;
+    for (std::int32_t c = -R; c < R; ++c) {
+        const double a = (10.0 / R) * c;
+        const double b = (10.0 / R) * r;
+        line.v.push_back(std::sqrt(a * a + b * b));
+        line.phi.push_back(pixelAzimuth(a, b));
+    }
+    return line;
+}
+
+// Evaluates the line and compares every pixel with the definition; returns
+// the number of pixels whose bits differ.
+int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, const Line& line) {
+    const auto count = static_cast<std::int32_t>(line.v.size());
+    std::vector<double> got(line.v.size());
+    evaluateLine(evaluator, aberration, line.u, count, line.v.data(), line.phi.data(), got.data());
+    int wrong = 0;
+    for (std::size_t k = 0; k < line.v.size(); ++k) {
+        const double want = diffractionIntensity(line.u, line.v[k], line.phi[k], aberration);
+        if (bits(got[k]) != bits(want)) {
+            if (wrong++ < 3) {
+                ADD_FAILURE() << "n=" << aberration.n << " m=" << aberration.m
+                              << " alpha=" << aberration.coefficient << " u=" << line.u << " v=" << line.v[k]
+                              << " phi=" << line.phi[k] << ": " << got[k] << " != " << want;
+            }
+        }
+    }
+    return wrong;
+}
+
+// A term's lines in the order the animation draws them, sampled: section
+// columns from the left edge through u = 0 to the right edge (so the mirrored
+// column +c follows -c), then rows of the three focal planes from the top
+// through the centre to the bottom (so row +r finds the sums row -r kept).
+int termMismatches(LineEvaluator& evaluator, const ScreenLayout& layout, const PupilAberration& aberration,
+                   const std::vector<std::int32_t>& columns, const std::vector<std::int32_t>& rows,
+                   double defocus) {
+    int wrong = 0;
+    for (std::int32_t c : columns) wrong += mismatches(evaluator, aberration, sectionColumn(layout, c));
+    const double planes[3] = {-1.0 * defocus, 0.0, defocus};
+    const std::int32_t H = layout.halfHeight;
+    const std::int32_t R = layout.halfWidth;
+    for (double u : planes) {
+        keepPlanes(evaluator, planes, 3, static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1));
+        for (std::int32_t r : rows) wrong += mismatches(evaluator, aberration, focalRow(layout, u, r));
+    }
+    return wrong;
+}
+
+class EveryTerm : public testing::TestWithParam<int> {};
+
+TEST_P(EveryTerm, LinesMatchTheDefinitionBitForBit) {
+    const AberrationTerm& term = aberrationTerms[GetParam()];
+
+    // A preview: even sizes, every layout quantity small.
+    const ScreenLayout preview = computeLayout(152, 112);
+    for (double alpha : {2.0, 0.7}) {
+        LineEvaluator evaluator;
+        const PupilAberration aberration{term.n, term.m, alpha};
+        EXPECT_EQ(termMismatches(evaluator, preview, aberration, {-49, -48, -17, -1, 0, 1, 17, 47, 48},
+                                 {-22, -21, -9, -1, 0, 1, 9, 21}, 5.0),
+                  0);
+    }
+
+    // An odd size near 1024 x 768: halfHeight 185 above halfWidth 169, and v
+    // up to 10 x 185 / 169 x sqrt(2) in the focal corners.
+    const ScreenLayout odd = computeLayout(1023, 767);
+    LineEvaluator evaluator;
+    const PupilAberration aberration{term.n, term.m, 2.0};
+    EXPECT_EQ(
+        termMismatches(evaluator, odd, aberration, {-339, -113, 0, 113, 338}, {-185, -60, 0, 60, 184}, 5.0),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, EveryTerm, testing::Range(0, aberrationTermCount));
+
+// Past its memory bounds the evaluator computes without keeping; one
+// evaluator also carries over from term to term (new radial powers, new
+// Bessel orders) and from one defocus to another.
+TEST(LineEvaluator, KeepsTheBitsWithFullCachesAndAcrossTerms) {
+    const ScreenLayout layout = computeLayout(1023, 767);
+    LineEvaluator evaluator;
+    evaluator.besselLimitBytes = std::size_t{1} << 19;  // one chunk: part of the section's 186 values
+    evaluator.sumsLimitBytes = 0;
+    for (int index : {4, 6, 15}) {
+        const PupilAberration aberration{aberrationTerms[index].n, aberrationTerms[index].m, 2.0};
+        EXPECT_EQ(termMismatches(evaluator, layout, aberration, {-339, 200}, {-185, 184}, 3.0), 0);
+    }
+    evaluator.sumsLimitBytes = std::size_t{192} << 20;
+    const ScreenLayout preview = computeLayout(152, 112);
+    const PupilAberration coma{3, 1, 1.5};
+    EXPECT_EQ(termMismatches(evaluator, preview, coma, {-49, 20}, {-22, -3, 3, 21}, 0.0), 0);
+    EXPECT_EQ(termMismatches(evaluator, preview, coma, {}, {-22, 21}, 7.5), 0);
+}
+
+}  // namespace
+}  // namespace ondelis
