@@ -78,6 +78,7 @@ static int runWindow(const char* title) {
     wc.lpfnWndProc = plainWindowProc;
     wc.hInstance = GetModuleHandleA(NULL);
     wc.hbrBackground = (HBRUSH)GetStockObject(GRAY_BRUSH);
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
     wc.lpszClassName = "OndelisProbeWindow";
     RegisterClassA(&wc);
     HWND w = CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120,
