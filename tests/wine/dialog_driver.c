@@ -184,11 +184,16 @@ int main(int argc, char** argv) {
             printf("click %d\n", id);
         } else if (!strncmp(op, "cmd:", 4)) {
             int id = atoi(op + 4);
-            /* Posted: OK and Cancel end the dialog, and a sent message would
-               race the saver's exit for its answer. */
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+            /* OK and Cancel end the dialog, and a sent message would race the
+               saver's exit for its answer; other buttons are sent, so that their
+               work is done before the next operation. */
+            WPARAM wp = MAKEWPARAM(id, BN_CLICKED);
+            LPARAM lp = (LPARAM)GetDlgItem(dialog, id);
+            if (id == IDOK || id == IDCANCEL)
+                PostMessageA(dialog, WM_COMMAND, wp, lp);
+            else
+                sendTo(dialog, WM_COMMAND, wp, lp);
             printf("cmd %d\n", id);
-            if (id != IDOK && id != IDCANCEL) sendTo(dialog, WM_NULL, 0, 0);
         } else if (!strcmp(op, "about")) {
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(3015, BN_CLICKED), (LPARAM)GetDlgItem(dialog, 3015));
             HWND box = waitForDialog(pi.dwProcessId, dialog);

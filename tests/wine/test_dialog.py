@@ -1,0 +1,153 @@
+"""The configuration dialog: what it shows, what OK writes to control.ini, and
+what it leaves alone."""
+
+import os
+import unittest
+
+from winelab import Lab, dialog_values, run_dialog_driver
+
+lab = None
+
+SECTION = "[ScreenSaver.Ondelis]"
+DEFAULT_LINES = [SECTION, "Linear=0", "Logarithm=1", "Enlarge Factor=10", "Display Illustration=1",
+                 "Defocus=5.0", "Aberration=2.0"]
+DEFAULT_CONTROLS = {3004: "2.0", 3009: "5.0", 3006: "10", 3007: "0", 3002: "1", 3005: "1"}
+
+
+def setUpModule():
+    global lab
+    lab = Lab("dialog", screen=(640, 480))
+    unittest.addModuleCleanup(lab.stop)
+    lab.start()
+
+
+def read_ini():
+    with open(lab.control_ini, "rb") as f:
+        return f.read()
+
+
+def ini_lines():
+    return [line for line in read_ini().decode("latin-1").split("\r\n") if line]
+
+
+def section_values(lines):
+    """The key=value pairs of our section, in file order."""
+    values, inside = [], False
+    for line in lines:
+        if line.startswith("["):
+            inside = line == SECTION
+        elif inside:
+            key, _, value = line.partition("=")
+            values.append((key, value))
+    return values
+
+
+def write_ini(text):
+    with open(lab.control_ini, "wb") as f:
+        f.write(text.replace("\n", "\r\n").encode("latin-1"))
+
+
+class DialogCase(unittest.TestCase):
+    def setUp(self):
+        if os.path.exists(lab.control_ini):
+            os.remove(lab.control_ini)
+
+    def drive(self, ops, expected_exit, args="/c"):
+        lines, code = run_dialog_driver(lab, args, ops)
+        self.assertEqual(code, expected_exit, lines)
+        return [dialog_values(line) for line in lines if line.startswith("read")]
+
+
+class Defaults(DialogCase):
+    def test_no_file_shows_the_defaults_and_ok_writes_exactly_the_stored_form(self):
+        (shown,) = self.drive(["read", "cmd:1"], "1")
+        self.assertEqual(shown, DEFAULT_CONTROLS)
+        self.assertEqual(ini_lines(), DEFAULT_LINES)
+        self.assertTrue(read_ini().endswith(b"\r\n"))
+
+    def test_cancel_writes_nothing(self):
+        self.drive(["set:3009:7", "cmd:2"], "0")
+        self.assertFalse(os.path.exists(lab.control_ini))
+
+
+class TypedValues(DialogCase):
+    # One row per dialog run: the three edits are checked independently, so
+    # each row carries a defocus, an aberration and an enlarge-factor case.
+    # (typed, saved) for 3009 defocus, 3004 aberration, 3006 enlarge factor.
+    ROWS = [
+        (("20", "20"), ("2", "2"), ("", "10")),
+        (("0.05", "0.05"), ("2.01", "2.0"), ("0", "10")),
+        (("7 mm", "7 mm"), ("0.1", "0.1"), ("-5", "10")),
+        (("20.5", "5.0"), ("0", "2.0"), ("abc", "10")),
+        (("0", "5.0"), ("-1", "2.0"), ("99999999999", "10")),
+        (("-1", "5.0"), ("", "2.0"), ("1", "1")),
+        (("", "5.0"), ("abc", "2.0"), ("500", "500")),
+        (("abc", "5.0"), ("1.5 waves", "1.5 waves"), ("12", "12")),
+    ]
+
+    def test_ok_keeps_good_entries_as_typed_and_replaces_bad_ones(self):
+        for defocus, aberration, enlarge in self.ROWS:
+            with self.subTest(defocus=defocus[0], aberration=aberration[0], enlarge=enlarge[0]):
+                self.drive(["set:3009:" + defocus[0], "set:3004:" + aberration[0], "set:3006:" + enlarge[0],
+                            "cmd:1"], "1")
+                saved = dict(section_values(ini_lines()))
+                self.assertEqual(saved["Defocus"], defocus[1])
+                self.assertEqual(saved["Aberration"], aberration[1])
+                self.assertEqual(saved["Enlarge Factor"], enlarge[1])
+
+    def test_buttons_are_saved_as_clicked(self):
+        self.drive(["click:3007", "click:3005", "read", "cmd:1"], "1")
+        saved = dict(section_values(ini_lines()))
+        self.assertEqual((saved["Linear"], saved["Logarithm"], saved["Display Illustration"]), ("1", "0", "0"))
+
+
+class StoredValues(DialogCase):
+    STORED = ("[Desktop]\nWallpaper=none\n\n"
+              "[ScreenSaver.Ondelis]\nLinear=1\nLogarithm=1\nExtra=keep me\nEnlarge Factor=-6\n"
+              "Display Illustration=0\nDefocus=12 mm\nAberration=0.5\n"
+              "[After]\nkey=value\n")
+
+    def test_file_values_are_shown_as_stored(self):
+        write_ini(self.STORED)
+        (shown,) = self.drive(["read", "cmd:2"], "0")
+        # Both radio buttons as read; a negative factor in its unsigned form.
+        self.assertEqual(shown, {3004: "0.5", 3009: "12 mm", 3006: "4294967290", 3007: "1", 3002: "1", 3005: "0"})
+
+    def test_standard_then_cancel_leaves_the_file_byte_for_byte(self):
+        write_ini(self.STORED)
+        before = read_ini()
+        _, after_standard = self.drive(["read", "cmd:3008", "read", "cmd:2"], "0")
+        self.assertEqual(after_standard, DEFAULT_CONTROLS)
+        self.assertEqual(read_ini(), before)
+
+    def test_standard_then_ok_writes_the_defaults_and_keeps_everything_else(self):
+        write_ini(self.STORED)
+        self.drive(["cmd:3008", "cmd:1"], "1")
+        lines = ini_lines()
+        self.assertEqual(section_values(lines),
+                         [("Linear", "0"), ("Logarithm", "1"), ("Extra", "keep me"), ("Enlarge Factor", "10"),
+                          ("Display Illustration", "1"), ("Defocus", "5.0"), ("Aberration", "2.0")])
+        for kept in ("[Desktop]", "Wallpaper=none", "[After]", "key=value"):
+            self.assertIn(kept, lines)
+
+    def test_ok_replaces_a_stored_negative_factor(self):
+        write_ini(self.STORED)
+        self.drive(["cmd:1"], "1")
+        saved = dict(section_values(ini_lines()))
+        self.assertEqual(saved["Enlarge Factor"], "10")
+        self.assertEqual((saved["Defocus"], saved["Aberration"], saved["Linear"]), ("12 mm", "0.5", "1"))
+
+
+class About(DialogCase):
+    def test_about_box_is_owned_by_the_dialog_and_returns_to_it(self):
+        lines, code = run_dialog_driver(lab, "/c", ["about", "read", "cmd:2"])
+        about = next(line for line in lines if line.startswith("about owner"))
+        self.assertIn("owner=1", about)
+        self.assertIn("Version 1.1", about)
+        self.assertIn("about closed=1 dialog=1", lines)
+        self.assertEqual(code, "0")
+        self.assertFalse(os.path.exists(lab.control_ini))
+
+
+if __name__ == "__main__":
+    unittest.main()
