@@ -2,14 +2,16 @@
  * verdicts and a log of every call.
  *
  * ONDELIS_PWD_LOG      file that gets one line per event:
+ *                        "load TICK" when the library is loaded,
  *                        "begin TICK HWND" when a prompt opens,
  *                        "end TICK VERDICT" when it closes,
  *                        "post TICK" for each scheduled close request sent
  * ONDELIS_PWD_SCRIPT   the verdicts, one per call, separated by ","; a verdict
  *                      may carry close requests to post to the window a number
- *                      of milliseconds after the prompt ends: "0+50+400,1"
- *                      refuses the first prompt and posts WM_CLOSE 50 and 400 ms
- *                      after it, then accepts the second. Calls beyond the
+ *                      of milliseconds after the prompt ends: "0+0+400,1"
+ *                      refuses the first prompt, posts WM_CLOSE before it returns
+ *                      and again 400 ms after it, then accepts the second prompt.
+ *                      Calls beyond the
  *                      script refuse.
  * ONDELIS_PWD_HOLD_MS  how long the prompt stays open, serving messages (100)
  */
@@ -99,6 +101,17 @@ BOOL WINAPI VerifyScreenSavePwd(HWND window) {
     s->endTick = GetTickCount();
     snprintf(line, sizeof line, "end %lu %d\n", (unsigned long)s->endTick, verdict);
     logLine(line);
+    /* A delay of 0 is posted before returning, so the saver finds it first
+       in its queue; the others come from a thread at their time. */
+    int first = 0;
+    while (first < s->count && s->delays[first] == 0) {
+        snprintf(line, sizeof line, "post %lu\n", (unsigned long)GetTickCount());
+        logLine(line);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ++first;
+    }
+    memmove(s->delays, s->delays + first, (size_t)(s->count - first) * sizeof s->delays[0]);
+    s->count -= first;
     if (s->count > 0) {
         HANDLE t = CreateThread(NULL, 0, postCloses, s, 0, NULL);
         if (t) CloseHandle(t);
@@ -106,4 +119,15 @@ BOOL WINAPI VerifyScreenSavePwd(HWND window) {
         free(s);
     }
     return verdict ? TRUE : FALSE;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    (void)instance;
+    (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) {
+        char line[64];
+        snprintf(line, sizeof line, "load %lu\n", (unsigned long)GetTickCount());
+        logLine(line);
+    }
+    return TRUE;
 }
