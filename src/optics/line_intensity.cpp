@@ -357,7 +357,12 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
 void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
               std::int32_t count, const double* v, const double* phi, double* intensity) {
     const KeptPlane& plane = e.keptPlanes[planeIndex];
-    if (e.sumsIndex.keys.empty()) indexReset(e.sumsIndex, e.keptExpected);
+    if (e.sumsIndex.keys.empty()) {
+        // No more values than the store may hold, whatever the caller expects.
+        const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
+        const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
+        indexReset(e.sumsIndex, e.keptExpected < storable ? e.keptExpected : storable);
+    }
     e.pixelSlot.resize(static_cast<std::size_t>(count));
     for (std::int32_t k = 0; k < count; ++k) {
         std::int32_t slot = -1;
