@@ -4,6 +4,7 @@
 
 #include "animation/layout.h"
 #include "animation/surface.h"
+#include "optics/line_intensity.h"
 #include "settings/settings.h"
 
 namespace ondelis {
@@ -32,7 +33,8 @@ struct AnimationState {
     PenHandle yellowPen = 0;
     PenHandle magentaPen = 0;
     PenHandle cyanPen = 0;
-    std::uint32_t timerId = 0;  // kept for the host, which owns the timer
+    std::uint32_t timerId = 0;    // kept for the host, which owns the timer
+    LineEvaluator lineEvaluator;  // tables the section and focal phases reuse from line to line
 };
 
 // The three records a running animation works on. Each has one instance,

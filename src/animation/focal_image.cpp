@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "animation/animation.h"
-#include "optics/intensity.h"
+#include "optics/line_intensity.h"
 
 namespace ondelis {
 
@@ -87,8 +87,13 @@ void focalImageStep(Animation& animation) {
 
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
     std::vector<double> intensity(columns);
-    for (std::int32_t k = 0; k < columns; ++k)
-        intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+    // The three planes meet the same v values: their pupil sums are kept
+    // together for every v of the image grid, |r| <= H by |c| <= R.
+    const double planes[3] = {-1.0 * settings.defocusValue, 0.0, settings.defocusValue};
+    const std::size_t gridValues =
+        columns > 0 && H > 0 ? static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1) : 0;
+    keepPlanes(state.lineEvaluator, planes, 3, gridValues);
+    evaluateLine(state.lineEvaluator, aberration, u, columns, v.data(), phi.data(), intensity.data());
 
     // Beyond the last image row only a layout without rows gets here.
     const std::int64_t y = static_cast<std::int64_t>(fy) + r;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "animation/animation.h"
-#include "optics/intensity.h"
+#include "optics/line_intensity.h"
 
 namespace ondelis {
 
@@ -94,7 +94,7 @@ void throughFocusStep(Animation& animation) {
 
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
     std::vector<double> intensity(rows);
-    for (std::int32_t k = 0; k < rows; ++k) intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+    evaluateLine(state.lineEvaluator, aberration, u, rows, v.data(), phi.data(), intensity.data());
 
     for (std::int32_t k = 0; k < rows; ++k) {
         const Color b = brightnessByte(intensity[k], settings.linear, settings.gain);
