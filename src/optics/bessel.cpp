@@ -139,8 +139,8 @@ void backwardPair(double x0, double x1, const std::int32_t* orders, std::int32_t
     kept[0] = current;
     const __m128d norm = _mm_add_pd(current, _mm_mul_pd(_mm_set1_pd(2.0), evenSum));
     for (std::int32_t t = 0; t < orderCount; ++t) {
-        alignas(16) double lanes[2];
-        _mm_store_pd(lanes, _mm_div_pd(kept[orders[t]], norm));
+        double lanes[2];
+        _mm_storeu_pd(lanes, _mm_div_pd(kept[orders[t]], norm));
         out0[t] = lanes[0];
         out1[t] = lanes[1];
     }

@@ -147,11 +147,11 @@ void pupilSums(const PlaneTable& table, const double* row, double* sums) {
         const __m128d j2m = _mm_set1_pd(j[2]);
         const __m128d j3m = _mm_set1_pd(j[3]);
         const __m128d j4m = _mm_set1_pd(j[4]);
-        const __m128d cs0 = _mm_load_pd(table.products[0][i]);
-        const __m128d cs1 = _mm_load_pd(table.products[1][i]);
-        const __m128d cs2 = _mm_load_pd(table.products[2][i]);
-        const __m128d cs3 = _mm_load_pd(table.products[3][i]);
-        const __m128d cs4 = _mm_load_pd(table.products[4][i]);
+        const __m128d cs0 = _mm_loadu_pd(table.products[0][i]);
+        const __m128d cs1 = _mm_loadu_pd(table.products[1][i]);
+        const __m128d cs2 = _mm_loadu_pd(table.products[2][i]);
+        const __m128d cs3 = _mm_loadu_pd(table.products[3][i]);
+        const __m128d cs4 = _mm_loadu_pd(table.products[4][i]);
         acc[0] = _mm_add_pd(acc[0], _mm_mul_pd(_mm_mul_pd(cs0, j0), rho));
         acc[1] = _mm_add_pd(acc[1], _mm_mul_pd(_mm_mul_pd(cs1, jm), rho));
         acc[2] = _mm_add_pd(acc[2], _mm_mul_pd(_mm_mul_pd(cs2, j0), rho));

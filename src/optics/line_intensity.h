@@ -30,7 +30,7 @@ struct ChunkedStore {
 // cos and sin of ((-0.5 u) rho) rho.
 struct PlaneTable {
     std::uint64_t uBits = 0;
-    alignas(16) double products[5][radialSteps][2];
+    double products[5][radialSteps][2];
 };
 
 // Where the pupil sums of one kept plane live within a record.
