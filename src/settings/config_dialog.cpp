@@ -70,7 +70,7 @@ void fillSettingsControls(HWND dialog) {
     SetDlgItemTextA(dialog, IDC_ABERRATION, settings.aberrationText);
 }
 
-INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             // Always from what the file holds now.

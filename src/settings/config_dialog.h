@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "host/win32/host.h"
+
 namespace ondelis {
 
 // The modal dialog over parent (may be none): 1 after OK, 0 after Cancel, -1
@@ -17,7 +19,8 @@ std::int32_t runConfigDialog(HWND parent);
 // Runs before the dialog is created; 0 keeps it from opening.
 int prepareConfigDialog(HINSTANCE instance);
 
-INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                                         LPARAM lParam);
 
 // The stored settings into the dialog's controls.
 void fillSettingsControls(HWND dialog);

@@ -13,6 +13,11 @@
 #include "animation/layout.h"
 #include "settings/settings.h"
 
+// For functions that the platform calls. It guarantees only 4-byte stack
+// alignment on x86, while the compiler keeps 16 bytes for its SSE2 spills
+// and temporaries; the entry realigns so that everything below can rely on it.
+#define ONDELIS_PLATFORM_ENTRY __attribute__((force_align_arg_pointer))
+
 namespace ondelis {
 
 using ImmAssociateContextFn = HIMC(WINAPI*)(HWND, HIMC);
@@ -66,7 +71,8 @@ std::int32_t runGuarded(std::int32_t (*mode)(const char*), const char* argument)
 
 // Saver window.
 std::int32_t runSaverWindow(HWND parent);
-LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam,
+                                                       LPARAM lParam);
 LRESULT defaultSaverHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The animation's handler: creation, ticks and destruction; the rest goes to

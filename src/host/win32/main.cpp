@@ -1,4 +1,4 @@
 #include "host/win32/host.h"
 
 // The platform's own command line is read inside, so the arguments go unused.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { ondelis::hostEntry(); }
+ONDELIS_PLATFORM_ENTRY int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { ondelis::hostEntry(); }

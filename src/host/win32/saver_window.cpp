@@ -80,7 +80,8 @@ std::int32_t runSaverWindow(HWND parent) {
     return result;
 }
 
-LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam,
+                                                       LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             // Keys must reach the saver as keys, not as input-method
