@@ -30,7 +30,7 @@ def main():
                    "render"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("tests", nargs="*", help="names of single tests to run")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
 
     for name in ("saver", "probe", "preview_parent", "dialog_driver", "password_double", "mpr_double",
                  "render"):
