@@ -23,10 +23,10 @@ from winelab import Lab, read_png, run_dialog_driver, wait_until
 
 TERMS = 22
 CAPTION_ROWS = 20
-# Intensity pixels off by a last-bit difference between the platforms'
-# mathematics libraries, where a brightness lies within rounding of a band
-# edge. Anywhere else a single differing pixel fails.
-MAX_STRAY_PIXELS = 4
+# Pixels off by one step of their colour scale, where a value lies within
+# rounding of a step: the platforms' mathematics libraries (atan, cos, Bessel
+# functions) differ in the last bits. Any other difference fails.
+MAX_STRAY_PIXELS = 8
 
 lab = None
 
@@ -84,15 +84,6 @@ class Layout:
                             for dy in (-1, 0, 1):
                                 near.add((px + dx, py + dy))
         return near
-
-    def intensity_pictures(self):
-        """The pixels of the through-focus section and the three focal-plane images."""
-        cx, cy = self.section_center
-        W, H, R = self.W, self.H, self.R
-        inside = {(cx + c, cy + r) for c in range(-W, W) for r in range(-H, H)}
-        for fx, fy in self.focus_centers:
-            inside.update((fx + c, fy + r) for c in range(-R, R) for r in range(-H, H))
-        return inside
 
     def guides(self):
         """Pixels that a term draws over its pictures after drawing them: plane
@@ -194,6 +185,29 @@ def differences(shot, expected, layout, ignored):
     return found
 
 
+def wavefront_index(rgb):
+    r, g, b = rgb
+    if b == 0 and g == 255 - r:
+        return r
+    if r == 0 and g == 255 - b:
+        return -b
+    return None
+
+
+def one_step_apart(seen, expected):
+    """True when two pixels are neighbours on one of the pictures' colour
+    scales: the wavefront's blue-green-red, the section's blue-white or the
+    focal images' red-white (whose 8-bit brightness wraps)."""
+    a, b = wavefront_index(seen), wavefront_index(expected)
+    if a is not None and b is not None and abs(a - b) == 1:
+        return True
+    for fixed, varying in ((2, (0, 1)), (0, (1, 2))):
+        if seen[fixed] == expected[fixed] == 255 and all(
+                seen[varying[0]] == seen[i] and expected[varying[0]] == expected[i] for i in varying):
+            return (seen[varying[0]] - expected[varying[0]]) % 256 in (1, 255)
+    return False
+
+
 def caption_colours(shot, layout):
     """Which of the three caption colours appear in their rectangles; None when
     the band is black (between two terms)."""
@@ -217,7 +231,6 @@ class PixelCase(unittest.TestCase):
         renders = Renders(layout, settings)
         placer = Placer(layout, renders)
         diagonals = layout.diagonals()
-        intensity = layout.intensity_pictures()
 
         lab.kill_wine()
         wait_until(lambda: not self.desktop_exists(), 30, "the previous desktop to close")
@@ -260,9 +273,9 @@ class PixelCase(unittest.TestCase):
                                if (x, y) in diagonals)
             report.append("term %d tick %d: %d stray pixels %s, %d differences on the diagonals"
                           % (term, n, len(strays), strays[:6], on_diagonals))
-            self.assertEqual([p for p in strays if p[:2] not in intensity], [],
-                             "screenshot %d (term %d after %d ticks) differs from the render outside the "
-                             "intensity pictures" % (len(shots), term, n))
+            self.assertEqual([p for p in strays if not one_step_apart(p[2], p[3])], [],
+                             "screenshot %d (term %d after %d ticks) differs from the render"
+                             % (len(shots), term, n))
             self.assertLessEqual(len(strays), MAX_STRAY_PIXELS,
                                  "screenshot %d (term %d after %d ticks) differs from the render: %s"
                                  % (len(shots), term, n, strays[:20]))
