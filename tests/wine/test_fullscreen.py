@@ -1,6 +1,7 @@
 """The full-screen saver window: its shape, the cursor, a second start, and the
 input rules that close it or leave it running."""
 
+import os
 import time
 import unittest
 
@@ -33,7 +34,7 @@ class SaverCase(unittest.TestCase):
         # Input from the X server reaches the saver's queue when its process
         # reads X events, which is not ordered with the probe's round trips:
         # give it a while, then make sure everything queued has been served.
-        time.sleep(0.5)
+        time.sleep(1.0)
         self.assertTrue(lab.settle(self.hwnd), "the saver closed after %s" % why)
         self.assertFalse(self.run_.ended(), "the saver ended after %s" % why)
 
@@ -80,6 +81,23 @@ class Window(SaverCase):
         self.assertStays("a second start")
         self.assertEqual(lab.find_saver()["hwnd"], str(hwnd))
         self.assertEqual(lab.probe("foreground")["hwnd"], str(hwnd))
+
+
+class LongCaption(SaverCase):
+    def test_a_127_byte_aberration_text_draws_without_harm(self):
+        # The formula line then needs far more than the caption's 128 bytes.
+        with open(lab.control_ini, "wb") as f:
+            f.write(b"[ScreenSaver.Ondelis]\r\nAberration=1.5" + b"7" * 124 + b"\r\n")
+        try:
+            self.start()
+            self.assertStays("the first ticks with a long caption")
+            # Through the first term change, which writes the caption again.
+            time.sleep(3)
+            self.assertStays("more ticks with a long caption")
+            lab.post(self.hwnd, winelab.WM_KEYDOWN, 0x41, 0)
+            self.assertCloses("a key")
+        finally:
+            os.remove(lab.control_ini)
 
 
 class Closing(SaverCase):
