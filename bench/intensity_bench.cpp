@@ -226,6 +226,7 @@ void BM_AnimationTicks(benchmark::State& state) {
     double total = 0.0;
     std::int64_t ticks = 0;
     std::int32_t longestPhase = -1;
+    double firstOfPhase[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
     std::size_t peakBytes = 0;
     for (auto _ : state) {
         SaverSettings settings;
@@ -246,7 +247,11 @@ void BM_AnimationTicks(benchmark::State& state) {
                 longestPhase = phase;
             }
             peakBytes = std::max(peakBytes, lineEvaluatorBytes(animationState.lineEvaluator));
-            if (first) longestFirst = std::max(longestFirst, spent.count());
+            if (first) {
+                longestFirst = std::max(longestFirst, spent.count());
+                if (phase >= 0 && phase < 5)
+                    firstOfPhase[phase] = std::max(firstOfPhase[phase], spent.count());
+            }
             total += spent.count();
             ++ticks;
         }
@@ -256,6 +261,9 @@ void BM_AnimationTicks(benchmark::State& state) {
     state.counters["longestTickMs"] = longest * 1e3;
     state.counters["longestFirstTickMs"] = longestFirst * 1e3;
     state.counters["longestTickPhase"] = longestPhase;
+    for (int phase = 0; phase < 5; ++phase) {
+        state.counters["firstTickOfPhase" + std::to_string(phase) + "Ms"] = firstOfPhase[phase] * 1e3;
+    }
     state.counters["evaluatorPeakMiB"] = static_cast<double>(peakBytes) / (1 << 20);
     state.counters["meanTickMs"] = total / static_cast<double>(ticks) * 1e3;
 }
