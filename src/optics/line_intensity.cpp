@@ -38,51 +38,51 @@ std::size_t hashOf(std::uint64_t key, std::size_t mask) {
 void indexReset(BitsIndex& index, std::size_t expected) {
     std::size_t capacity = 16;
     while (capacity < expected + expected / 2) capacity <<= 1;
-    index.keys.assign(capacity, 0);
     index.slots.assign(capacity, -1);
     index.used = 0;
 }
 
 void indexRelease(BitsIndex& index) {
-    index.keys = {};
     index.slots = {};
     index.used = 0;
 }
 
-std::int32_t indexFind(const BitsIndex& index, std::uint64_t key) {
-    if (index.keys.empty()) return -1;
-    const std::size_t mask = index.keys.size() - 1;
+// The keys live with the records, so the index itself is 4 bytes a slot.
+std::int32_t indexFind(const BitsIndex& index, const ChunkedStore& store, std::uint64_t key) {
+    if (index.slots.empty()) return -1;
+    const std::size_t mask = index.slots.size() - 1;
     for (std::size_t at = hashOf(key, mask);; at = (at + 1) & mask) {
-        if (index.slots[at] < 0) return -1;
-        if (index.keys[at] == key) return index.slots[at];
+        const std::int32_t slot = index.slots[at];
+        if (slot < 0) return -1;
+        if (store.keys[static_cast<std::size_t>(slot)] == key) return slot;
     }
 }
 
-void indexInsert(BitsIndex& index, std::uint64_t key, std::int32_t slot);
-
-void indexGrow(BitsIndex& index) {
-    BitsIndex bigger;
-    indexReset(bigger, index.keys.size());
-    for (std::size_t at = 0; at < index.keys.size(); ++at) {
-        if (index.slots[at] >= 0) indexInsert(bigger, index.keys[at], index.slots[at]);
-    }
-    index = std::move(bigger);
-}
-
-void indexInsert(BitsIndex& index, std::uint64_t key, std::int32_t slot) {
-    if (index.keys.empty() || (index.used + 1) * 10 > index.keys.size() * 7) indexGrow(index);
-    const std::size_t mask = index.keys.size() - 1;
+void indexPlace(BitsIndex& index, std::uint64_t key, std::int32_t slot) {
+    const std::size_t mask = index.slots.size() - 1;
     std::size_t at = hashOf(key, mask);
     while (index.slots[at] >= 0) at = (at + 1) & mask;
-    index.keys[at] = key;
     index.slots[at] = slot;
     ++index.used;
+}
+
+void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot) {
+    if (index.slots.empty() || (index.used + 1) * 10 > index.slots.size() * 7) {
+        BitsIndex bigger;
+        indexReset(bigger, index.slots.size());
+        for (std::int32_t old : index.slots) {
+            if (old >= 0) indexPlace(bigger, store.keys[static_cast<std::size_t>(old)], old);
+        }
+        index = std::move(bigger);
+    }
+    indexPlace(index, store.keys[static_cast<std::size_t>(slot)], slot);
 }
 
 // ---- chunked records -----------------------------------------------------
 
 void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
     store.chunks.clear();
+    store.keys = {};
     store.records = 0;
     store.recordDoubles = recordDoubles;
     store.recordsPerChunk =
@@ -90,7 +90,8 @@ void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
 }
 
 std::size_t storeBytes(const ChunkedStore& store) {
-    return store.chunks.size() * store.recordsPerChunk * store.recordDoubles * sizeof(double);
+    return store.chunks.size() * store.recordsPerChunk * store.recordDoubles * sizeof(double) +
+           store.keys.capacity() * sizeof(std::uint64_t);
 }
 
 double* storeAt(ChunkedStore& store, std::size_t record) {
@@ -98,13 +99,14 @@ double* storeAt(ChunkedStore& store, std::size_t record) {
            (record % store.recordsPerChunk) * store.recordDoubles;
 }
 
-// A new record, or none when the store would pass its limit.
-std::int32_t storeAppend(ChunkedStore& store, std::size_t limitBytes) {
+// A new record for key, or none when the store would pass its limit.
+std::int32_t storeAppend(ChunkedStore& store, std::uint64_t key, std::size_t limitBytes) {
     if (store.records % store.recordsPerChunk == 0) {
         const std::size_t chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
         if (storeBytes(store) + chunkBytes > limitBytes) return -1;
         store.chunks.emplace_back(new double[store.recordsPerChunk * store.recordDoubles]);
     }
+    store.keys.push_back(key);
     return static_cast<std::int32_t>(store.records++);
 }
 
@@ -357,22 +359,24 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
 void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
               std::int32_t count, const double* v, const double* phi, double* intensity) {
     const KeptPlane& plane = e.keptPlanes[planeIndex];
-    if (e.sumsIndex.keys.empty()) {
+    if (e.sumsIndex.slots.empty()) {
         // No more values than the store may hold, whatever the caller expects.
         const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
         const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
-        indexReset(e.sumsIndex, e.keptExpected < storable ? e.keptExpected : storable);
+        const std::size_t expected = e.keptExpected < storable ? e.keptExpected : storable;
+        indexReset(e.sumsIndex, expected);
+        e.keptSums.keys.reserve(expected);
     }
     e.pixelSlot.resize(static_cast<std::size_t>(count));
     for (std::int32_t k = 0; k < count; ++k) {
         std::int32_t slot = -1;
         if (std::isfinite(v[k])) {
             const std::uint64_t key = bitsOf(v[k]);
-            slot = indexFind(e.sumsIndex, key);
+            slot = indexFind(e.sumsIndex, e.keptSums, key);
             if (slot < 0) {
-                slot = storeAppend(e.keptSums, e.sumsLimitBytes);
+                slot = storeAppend(e.keptSums, key, e.sumsLimitBytes);
                 if (slot >= 0) {
-                    indexInsert(e.sumsIndex, key, slot);
+                    indexInsert(e.sumsIndex, e.keptSums, slot);
                     fillKeptRecord(e, v[k], storeAt(e.keptSums, static_cast<std::size_t>(slot)));
                 } else {
                     slot = -2;
@@ -419,11 +423,11 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
             continue;
         }
         const std::uint64_t key = bitsOf(v[k]);
-        std::int32_t row = indexFind(e.besselIndex, key);
+        std::int32_t row = indexFind(e.besselIndex, e.besselRows, key);
         if (row < 0) {
-            row = storeAppend(e.besselRows, e.besselLimitBytes);
+            row = storeAppend(e.besselRows, key, e.besselLimitBytes);
             if (row >= 0) {
-                indexInsert(e.besselIndex, key, row);
+                indexInsert(e.besselIndex, e.besselRows, row);
                 fillBesselRow(v[k], e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
             }
         }
@@ -512,7 +516,7 @@ void clearLineEvaluator(LineEvaluator& e) {
 
 std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
     const auto indexBytes = [](const BitsIndex& index) {
-        return index.keys.capacity() * sizeof(std::uint64_t) + index.slots.capacity() * sizeof(std::int32_t);
+        return index.slots.capacity() * sizeof(std::int32_t);
     };
     return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
            indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.keptTables.capacity() * sizeof(PlaneTable) +

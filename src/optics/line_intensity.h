@@ -9,20 +9,21 @@
 
 namespace ondelis {
 
-// Exact-bits lookup from a double's bit pattern to a slot number.
-struct BitsIndex {
-    std::vector<std::uint64_t> keys;
-    std::vector<std::int32_t> slots;  // -1: empty
-    std::size_t used = 0;
-};
-
 // Fixed-size records in chunks that never move, so that growing the store
-// never copies what is already there.
+// never copies what is already there; each record is found by the bit
+// pattern of the double it was made for.
 struct ChunkedStore {
     std::size_t recordDoubles = 0;
     std::size_t recordsPerChunk = 0;
     std::size_t records = 0;
     std::vector<std::unique_ptr<double[]>> chunks;
+    std::vector<std::uint64_t> keys;  // of each record
+};
+
+// Open-addressing index from a key to its record in a ChunkedStore.
+struct BitsIndex {
+    std::vector<std::int32_t> slots;  // record numbers, -1 where empty
+    std::size_t used = 0;
 };
 
 // One u's defocus factors times the powers of the radial polynomial:
