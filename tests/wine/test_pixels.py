@@ -153,9 +153,13 @@ class Placer:
         return [bytes(b for i in offsets for b in rgb[i:i + 3]) for offsets in self.offsets]
 
     def place(self, shot, first_cycle):
-        """(term, units done, units that fit) of the best explanation of the shot."""
+        """(term, the numbers of units done that explain the shot best, how many
+        units they explain), or None while the shot fits more than one term
+        equally well (early in a term, when its few drawn pixels may look like
+        another's). Units that look the same in both terms make the number of
+        units done ambiguous; every tied number is returned."""
         seen = self.signature(shot.rgb)
-        best = None
+        per_term = []
         for term in range(TERMS):
             current = self.finished[term]
             previous = self.black if first_cycle else self.finished[(term - 1) % TERMS]
@@ -163,12 +167,17 @@ class Placer:
             fits_previous = [a == b for a, b in zip(seen, previous)]
             # Units done: a prefix fits the current term, the rest the previous one.
             score = sum(fits_previous)
-            for done in range(len(seen) + 1):
-                if done:
-                    score += fits_current[done - 1] - fits_previous[done - 1]
-                if best is None or score > best[2]:
-                    best = (term, done, score)
-        return best
+            best = (term, [0], score)
+            for done in range(1, len(seen) + 1):
+                score += fits_current[done - 1] - fits_previous[done - 1]
+                if score > best[2]:
+                    best = (term, [done], score)
+                elif score == best[2]:
+                    best[1].append(done)
+            per_term.append(best)
+        top = max(score for _, _, score in per_term)
+        winners = [entry for entry in per_term if entry[2] == top]
+        return winners[0] if len(winners) == 1 else None
 
 
 def differences(shot, expected, layout, ignored):
@@ -251,21 +260,27 @@ class PixelCase(unittest.TestCase):
             shot = lab.screenshot(window)
             self.assertEqual((shot.width, shot.height), size)
             if first_term is None:
-                term, done, _ = placer.place(shot, first_cycle=True)
-                if done == 0:
-                    continue  # nothing drawn yet
-                first_term = term
+                placed = placer.place(shot, first_cycle=True)
+                if placed is None:
+                    continue  # nothing drawn yet, or too little to tell the term
+                first_term = placed[0]
             else:
-                term, done, score = placer.place(shot, first_cycle=False)
+                placed = placer.place(shot, first_cycle=False)
                 if all(seen == first_term for seen in terms_seen):
                     # Still the first term over the black screen, unless the
                     # second term has begun.
                     first = placer.place(shot, first_cycle=True)
-                    if first[0] == first_term and first[2] >= score:
-                        term, done, score = first
+                    if first is not None and first[0] == first_term and (placed is None or first[2] >= placed[2]):
+                        placed = first
+                if placed is None:
+                    continue
+            term, done, _ = placed
             cycle = (term - first_term) % TERMS
-            ticks = cycle * layout.ticks_per_term + done
-            candidates = [n for n in range(ticks - 2, ticks + 3) if n >= 0]
+            # Give or take two ticks: the screenshot may fall between a tick's
+            # drawing and its reaching the screen.
+            candidates = sorted({cycle * layout.ticks_per_term + d + k for d in done for k in range(-2, 3)})
+            candidates = [n for n in candidates if n >= 0]
+            self.assertLessEqual(len(candidates), 60, "screenshot %d cannot be placed" % len(shots))
             best = min(((differences(shot, renders.render(first_term, n), layout, diagonals), n)
                         for n in candidates), key=lambda pair: len(pair[0]))
             strays, n = best
