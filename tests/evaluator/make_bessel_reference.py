@@ -7,7 +7,7 @@ mpmath.mp.dps = 40
 
 def arguments():
     xs = [0.0, 1e-300, 1e-30, 1e-12, 1e-8, 9.5e-7, 9.6e-7, 1e-6, 1e-5, 1e-4, 1e-3, 0.01, 0.05]
-    # A grid that lands on no special value, and the exact steps the layouts use.
+    # A grid that lands on no special value, and quarter steps that do.
     xs += [0.137 * k for k in range(1, 220)]
     xs += [k / 4.0 for k in range(1, 121)]
     # Near the first zeros of J0 and J1, where relative accuracy is lost.
