@@ -56,7 +56,9 @@ def main():
     sys.stdout.flush()
     if not result.wasSuccessful():
         return 1
-    if result.testsRun and len(result.skipped) == result.testsRun:
+    if result.skipped and len(result.skipped) >= result.testsRun:
+        for _, reason in result.skipped:
+            print("SKIPPED: %s" % reason)
         return 77
     return 0
 

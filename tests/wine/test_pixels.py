@@ -33,6 +33,9 @@ lab = None
 
 def setUpModule():
     global lab
+    if not os.path.isfile(winelab.Paths.render or ""):
+        raise unittest.SkipTest("the native renderer %s has not been built; build the native configuration "
+                                "first" % winelab.Paths.render)
     lab = Lab("pixels", screen=(640, 480))
     unittest.addModuleCleanup(lab.stop)
     lab.start()
@@ -288,9 +291,9 @@ class PixelCase(unittest.TestCase):
                                if (x, y) in diagonals)
             report.append("term %d tick %d: %d stray pixels %s, %d differences on the diagonals"
                           % (term, n, len(strays), strays[:6], on_diagonals))
-            self.assertEqual([p for p in strays if not one_step_apart(p[2], p[3])], [],
-                             "screenshot %d (term %d after %d ticks) differs from the render"
-                             % (len(shots), term, n))
+            wrong = [p for p in strays if not one_step_apart(p[2], p[3])]
+            self.assertFalse(wrong, "screenshot %d (term %d after %d ticks) differs from the render in %d "
+                             "pixels (x, y, seen, rendered): %s" % (len(shots), term, n, len(wrong), wrong[:10]))
             self.assertLessEqual(len(strays), MAX_STRAY_PIXELS,
                                  "screenshot %d (term %d after %d ticks) differs from the render: %s"
                                  % (len(shots), term, n, strays[:20]))
@@ -308,9 +311,6 @@ class PixelCase(unittest.TestCase):
         lab.kill_wine()
 
 
-@unittest.skipUnless(os.path.isfile(winelab.Paths.render or ""),
-                     "the native renderer %s has not been built; build the native configuration first"
-                     % winelab.Paths.render)
 class Pixels(PixelCase):
     def test_screen_matches_the_render_tick_for_tick(self):
         if os.path.exists(lab.control_ini):
