@@ -166,9 +166,12 @@ class Lab:
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)
             self.env.update(DISPLAY=":%d" % self.display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                            # The saver is 32-bit: a 32-bit prefix is half the size
+                            # and boots in half the time.
+                            WINEARCH="win32",
                             # No installer dialogs for the .NET and HTML runtimes.
                             WINEDLLOVERRIDES="mscoree,mshtml=d")
-            for key in ("WINEARCH", "WINESERVER", "WINELOADER"):
+            for key in ("WINESERVER", "WINELOADER"):
                 self.env.pop(key, None)
             subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=180, check=True)
@@ -226,9 +229,9 @@ class Lab:
             proc.end()
         self.procs = []
         if getattr(self, "env", None) and os.path.isdir(getattr(self, "prefix", "")):
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
             try:
+                subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=60)
                 subprocess.run(["wineserver", "-w"], env=self.env, timeout=30)
             except subprocess.TimeoutExpired:
                 pass
