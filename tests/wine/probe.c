@@ -12,6 +12,13 @@
  *   probe foreground                      the foreground window
  *   probe window TITLE STOPFILE           a top-level window that takes the foreground and
  *                                         lives until STOPFILE exists
+ *   probe textbits HEX HEIGHT             draws the UTF-16 text given as hex code units
+ *                                         (so that no code page touches it) with the stock
+ *                                         system font, white on black, single line and
+ *                                         vertically centred in a box HEIGHT pixels high;
+ *                                         prints its width and one line per row, two hex
+ *                                         digits of brightness per pixel (the font may be
+ *                                         smoothed)
  *   probe run TIMEOUT_MS PROGRAM [ARGS]   starts PROGRAM with exactly the command line
  *                                         "PROGRAM" ARGS (Wine would quote an argument
  *                                         that holds blanks or tabs), prints "started",
@@ -175,6 +182,38 @@ int main(int argc, char** argv) {
     if (!strcmp(cmd, "window") && argc >= 4) {
         stopFile = argv[3];
         return runWindow(argv[2]);
+    }
+    if (!strcmp(cmd, "textbits") && argc >= 4) {
+        WCHAR text[256];
+        int length = 0;
+        for (const char* p = argv[2]; p[0] && p[1] && p[2] && p[3] && length < 255; p += 4) {
+            char unit[5] = {p[0], p[1], p[2], p[3], 0};
+            text[length++] = (WCHAR)strtoul(unit, NULL, 16);
+        }
+        text[length] = 0;
+        int height = atoi(argv[3]);
+        HDC screen = GetDC(NULL);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 512, height);
+        ReleaseDC(NULL, screen);
+        SelectObject(dc, bitmap);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        RECT all = {0, 0, 512, height};
+        FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkColor(dc, RGB(0, 0, 0));
+        RECT box = {0, 0, 512, height};
+        DrawTextExW(dc, text, -1, &box, DT_SINGLELINE | DT_VCENTER, NULL);
+        RECT measured = {0, 0, 512, height};
+        DrawTextExW(dc, text, -1, &measured, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT, NULL);
+        printf("textbits width=%ld height=%d\n", measured.right, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < measured.right; ++x) printf("%02X", (unsigned)GetGValue(GetPixel(dc, x, y)));
+            putchar('\n');
+        }
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        return 0;
     }
     if (!strcmp(cmd, "run") && argc >= 4) {
         char commandLine[2048];

@@ -235,6 +235,31 @@ def caption_colours(shot, layout):
             present((0, 255, 255), 3 * ux, 6 * ux - 1))
 
 
+FORMULA_PREFIX = "\u03a8=2.0*\u03bb/2\u03c0*"  # what the formula line starts with for "2.0"
+
+
+def text_bits(text, height):
+    """The text as the platform draws it with the stock system font, white on
+    black: rows of brightness values, two hex digits a pixel."""
+    hexed = "".join("%04X" % ord(c) for c in text)
+    out = lab.wine([lab.probe_exe, "textbits", hexed, str(height)]).stdout.decode("latin-1").split()
+    if not out or not out[0] == "textbits":
+        raise AssertionError("probe textbits printed %r" % out)
+    return out[3:3 + height]
+
+
+def formula_start(shot, layout, width):
+    """The start of the cyan formula line in the screenshot, in the same form;
+    "??" for a pixel that is no shade of cyan on black."""
+    x0 = 3 * layout.unit_x
+
+    def brightness(rgb):
+        r, g, b = rgb
+        return "%02X" % g if r == 0 and g == b else "??"
+
+    return ["".join(brightness(shot.pixel(x, y)) for x in range(x0, x0 + width)) for y in range(CAPTION_ROWS - 2)]
+
+
 class PixelCase(unittest.TestCase):
     def watch(self, size, settings=None, cycles=1, min_shots=6):
         """Runs the saver in a virtual desktop of `size` and checks screenshots
@@ -322,6 +347,12 @@ class Pixels(PixelCase):
                 self.assertIn((True, True, True), colours)
                 for found in colours:
                     self.assertIn(found, (None, (True, True, True)), "yellow, magenta and cyan captions")
+                # The Greek letters appear as glyphs, not as the bytes of another
+                # code page: the line starts exactly as the platform draws it.
+                expected = text_bits(FORMULA_PREFIX, CAPTION_ROWS - 2)
+                for shot, found in zip(shots, colours):
+                    if found is not None:
+                        self.assertEqual(formula_start(shot, layout, len(expected[0]) // 2), expected)
 
     def test_settings_saved_by_the_dialog_change_the_next_run(self):
         if os.path.exists(lab.control_ini):
