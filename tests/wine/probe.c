@@ -24,6 +24,7 @@
  *                                         that holds blanks or tabs), prints "started",
  *                                         then "exit=N" when it ends, or ends it after
  *                                         TIMEOUT_MS and prints "exit=timeout"
+ *   probe runline TIMEOUT_MS PROGRAM LINE the same with the whole command line given
  *
  * Numbers may be decimal or 0x-prefixed hex. "0" answers mean "none".
  */
@@ -215,10 +216,13 @@ int main(int argc, char** argv) {
         DeleteObject(bitmap);
         return 0;
     }
-    if (!strcmp(cmd, "run") && argc >= 4) {
+    if ((!strcmp(cmd, "run") && argc >= 4) || (!strcmp(cmd, "runline") && argc >= 5)) {
         char commandLine[2048];
-        snprintf(commandLine, sizeof commandLine, argc >= 5 ? "\"%s\" %s" : "\"%s\"", argv[3],
-                 argc >= 5 ? argv[4] : "");
+        if (!strcmp(cmd, "runline"))
+            snprintf(commandLine, sizeof commandLine, "%s", argv[4]);
+        else
+            snprintf(commandLine, sizeof commandLine, argc >= 5 ? "\"%s\" %s" : "\"%s\"", argv[3],
+                     argc >= 5 ? argv[4] : "");
         STARTUPINFOA si;
         PROCESS_INFORMATION pi;
         memset(&si, 0, sizeof si);

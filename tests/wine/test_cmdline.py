@@ -1,8 +1,9 @@
 """The command line: mode letters, the characters before them, window handles and exit codes."""
 
+import os
 import unittest
 
-from winelab import Lab, PreviewParent, WM_KEYDOWN, parse_facts, run_dialog_driver
+from winelab import Lab, PreviewParent, WM_KEYDOWN, parse_facts, run_dialog_driver, windows_path
 
 lab = None
 
@@ -60,6 +61,22 @@ class FullScreenModes(unittest.TestCase):
                 run = lab.start_saver(args)
                 saver = lab.find_saver()
                 self.assertTrue(lab.post(saver["hwnd"], WM_KEYDOWN, 0x41, 0))
+                self.assertEqual(run.exit_code(60), 0)
+
+
+class ProgramName(unittest.TestCase):
+    def test_the_program_name_is_skipped_quoted_or_not(self):
+        spaced = os.path.join(lab.root, "a saver dir")
+        os.makedirs(spaced, exist_ok=True)
+        spaced_saver = lab.install(lab.saver, spaced)
+        plain = windows_path(lab.saver)
+        # A name cut at its first blank would leave "saver dir\..." and end with -1.
+        for saver, line in [(spaced_saver, '"%s" /s' % windows_path(spaced_saver)),
+                            (spaced_saver, '"%s"/s' % windows_path(spaced_saver)),
+                            (lab.saver, "%s /s" % plain), (lab.saver, "%s\t /S" % plain)]:
+            with self.subTest(line=line):
+                run = lab.start_saver(None, saver=saver, line=line)
+                self.assertTrue(lab.post(lab.find_saver()["hwnd"], WM_KEYDOWN, 0x41, 0))
                 self.assertEqual(run.exit_code(60), 0)
 
 

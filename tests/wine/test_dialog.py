@@ -144,7 +144,9 @@ class StoredValues(DialogCase):
         self.drive(["cmd:1"], "1")
         saved = dict(section_values(ini_lines()))
         self.assertEqual(saved["Enlarge Factor"], "10")
-        self.assertEqual((saved["Defocus"], saved["Aberration"], saved["Linear"]), ("12 mm", "0.5", "1"))
+        # Both radio buttons were set by the file, and are saved as they show.
+        self.assertEqual((saved["Defocus"], saved["Aberration"], saved["Linear"], saved["Logarithm"]),
+                         ("12 mm", "0.5", "1", "1"))
 
 
 class About(DialogCase):

@@ -310,12 +310,16 @@ class Lab:
         result = self.wine([self.probe_exe] + [str(a) for a in args], timeout=timeout)
         return [parse_facts(line) for line in result.stdout.decode("latin-1").splitlines()]
 
-    def start_saver(self, args, saver=None, env=None, limit_ms=600000):
-        """Starts the saver with exactly the command line '"SAVER" ARGS'."""
+    def start_saver(self, args, saver=None, env=None, limit_ms=600000, line=None):
+        """Starts the saver with exactly the command line '"SAVER" ARGS', or with
+        `line` as the whole command line."""
         saver = saver or self.saver
-        argv = ["wine", self.probe_exe, "run", str(limit_ms), windows_path(saver)]
-        if args is not None:
-            argv.append(args)
+        if line is not None:
+            argv = ["wine", self.probe_exe, "runline", str(limit_ms), windows_path(saver), line]
+        else:
+            argv = ["wine", self.probe_exe, "run", str(limit_ms), windows_path(saver)]
+            if args is not None:
+                argv.append(args)
         proc = self.spawn(argv, "saver %r" % args, env=env)
         proc.wait_line("started", 60)
         return SaverRun(proc)
