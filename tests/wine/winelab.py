@@ -17,8 +17,6 @@ import threading
 import time
 import zlib
 
-WM_NULL = 0x0000
-WM_CLOSE = 0x0010
 WM_ACTIVATEAPP = 0x001C
 WM_CONTEXTMENU = 0x007B
 WM_KEYDOWN = 0x0100
@@ -358,12 +356,6 @@ class Lab:
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def pointer(self):
-        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env, timeout=30,
-                             stdout=subprocess.PIPE, check=True).stdout.decode()
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"])
-
     def cursor(self):
         """The cursor as Windows sees it: (x, y, flags, handle)."""
         facts = self.probe("cursor")
@@ -406,11 +398,6 @@ class Image:
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
-
-    def key(self, x, y):
-        """The pixel as one integer 0xRRGGBB, cheap to compare."""
-        i = (y * self.width + x) * 3
-        return (self.rgb[i] << 16) | (self.rgb[i + 1] << 8) | self.rgb[i + 2]
 
 
 def read_png(path):
