@@ -3,45 +3,14 @@
 #include <cmath>
 
 #include "optics/bessel.h"
+#include "optics/pupil_sums.h"
 #include "optics/radial.h"
 
 namespace ondelis {
 
-namespace {
-
-struct Complex {
-    double re;
-    double im;
-};
-
-// (-i)^j applied to x + iy; only j mod 4 matters and j is never negative.
-Complex turn(Complex value, std::int32_t j) {
-    switch (j % 4) {
-        case 1:
-            return {value.im, -value.re};
-        case 2:
-            return {-value.re, -value.im};
-        case 3:
-            return {-value.im, value.re};
-        default:
-            return value;
-    }
-}
-
-// The pair's sums scaled by its weight and angular factor: ((w * g) * sum) / N.
-Complex scaled(double factor, double cosineSum, double sineSum) {
-    const double steps = radialSteps;
-    return {(factor * cosineSum) / steps, (factor * sineSum) / steps};
-}
-
-Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-
-}  // namespace
-
 double diffractionIntensity(double u, double v, double phi, const PupilAberration& aberration) {
     const std::int32_t n = aberration.n;
     const std::int32_t m = aberration.m;
-    const double alpha = aberration.coefficient;
 
     // C(p, q) and S(p, q): the radial sums of cos/sin(delta) * R^p * J_q(v rho) * rho.
     double c00 = 0.0, s00 = 0.0;
@@ -92,38 +61,17 @@ double diffractionIntensity(double u, double v, double phi, const PupilAberratio
         s44m += ((s * r4) * j4m) * rho;
     }
 
-    const double cos1 = std::cos(static_cast<double>(m) * phi);
-    const double cos2 = std::cos(static_cast<double>(2 * m) * phi);
-    const double cos3 = std::cos(static_cast<double>(3 * m) * phi);
-    const double cos4 = std::cos(static_cast<double>(4 * m) * phi);
-    // (-i)^(2m), folded into the angular factor of the pairs of order 2m.
-    const double sigma = static_cast<double>(integerPower(-1, m));
-
-    // The weights are 2 (from 2 pi / pi) times 1/k! of the series times the
-    // factor of the cosine-power expansion.
-    const Complex p00 = scaled(2.0 * 1.0, c00, s00);
-    const Complex p1m = turn(scaled(2.0 * cos1, c1m, s1m), m);
-    const Complex p20 = scaled((1.0 / 2.0) * 1.0, c20, s20);
-    const Complex p22m = scaled((sigma * (1.0 / 2.0)) * cos2, c22m, s22m);
-    const Complex p3m = turn(scaled((1.0 / 4.0) * cos1, c3m, s3m), m);
-    const Complex p33m = turn(scaled((1.0 / 12.0) * cos3, c33m, s33m), 3 * m);
-    const Complex p40 = scaled((1.0 / 32.0) * 1.0, c40, s40);
-    const Complex p42m = scaled((sigma * (1.0 / 24.0)) * cos2, c42m, s42m);
-    const Complex p44m = scaled((1.0 / 96.0) * cos4, c44m, s44m);
-
-    const Complex t0 = p00;
-    const Complex t1 = p1m;
-    const Complex t2 = add(p20, p22m);
-    const Complex t3 = add(p3m, p33m);
-    const Complex t4 = add(add(p40, p42m), p44m);
-
-    // U = T0 + i a T1 - a^2 T2 - i a^3 T3 + a^4 T4, the series cut after a^4.
-    const double alpha2 = alpha * alpha;
-    const double alpha3 = alpha * alpha * alpha;
-    const double alpha4 = alpha * alpha * alpha * alpha;
-    const double re = t0.re - alpha * t1.im - alpha2 * t2.re + alpha3 * t3.im + alpha4 * t4.re;
-    const double im = t0.im + alpha * t1.re - alpha2 * t2.im - alpha3 * t3.re + alpha4 * t4.im;
-    return re * re + im * im;
+    // The angular part and the series in alpha, as the line evaluator takes them too.
+    const PupilSums sums{{{c00, s00},
+                          {c1m, s1m},
+                          {c20, s20},
+                          {c22m, s22m},
+                          {c3m, s3m},
+                          {c33m, s33m},
+                          {c40, s40},
+                          {c42m, s42m},
+                          {c44m, s44m}}};
+    return seriesIntensity(sums, seriesFactors(aberration), angularFactors(m, phi));
 }
 
 }  // namespace ondelis

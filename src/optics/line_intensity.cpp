@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "optics/bessel.h"
+#include "optics/pupil_sums.h"
 #include "optics/radial.h"
 
 namespace ondelis {
@@ -15,8 +16,8 @@ namespace {
 // Doubles in one Bessel row (5 orders for each radial sample) and in one set
 // of pupil sums (C and S of the nine pairs, interleaved).
 constexpr std::size_t besselRowDoubles = 5 * radialSteps;
-constexpr std::size_t sumsDoubles = 18;
-constexpr std::size_t pairCount = 9;
+constexpr std::size_t pairCount = pupilPairCount;
+constexpr std::size_t sumsDoubles = 2 * pairCount;
 
 std::uint64_t bitsOf(double x) {
     std::uint64_t b;
@@ -138,7 +139,7 @@ void fillBesselRow(double v, const std::int32_t (&orders)[5], double* row) {
 // The 18 pupil sums of one (u, v): each lane of a register is one sum, C in
 // the low lane and S in the high one, so both run through exactly
 // ((c R^p) J_q) rho added in increasing i.
-void pupilSums(const PlaneTable& table, const double* row, double* sums) {
+void pupilSums(const PlaneTable& table, const double* row, PupilSums& sums) {
     __m128d acc[pairCount];
     for (std::size_t k = 0; k < pairCount; ++k) acc[k] = _mm_setzero_pd();
     for (int i = 0; i < radialSteps; ++i) {
@@ -164,80 +165,26 @@ void pupilSums(const PlaneTable& table, const double* row, double* sums) {
         acc[7] = _mm_add_pd(acc[7], _mm_mul_pd(_mm_mul_pd(cs4, j2m), rho));
         acc[8] = _mm_add_pd(acc[8], _mm_mul_pd(_mm_mul_pd(cs4, j4m), rho));
     }
-    for (std::size_t k = 0; k < pairCount; ++k) _mm_storeu_pd(sums + 2 * k, acc[k]);
+    for (std::size_t k = 0; k < pairCount; ++k) _mm_storeu_pd(sums.pair[k], acc[k]);
 }
 
-struct Complex {
-    double re;
-    double im;
-};
-
-Complex turn(Complex value, std::int32_t j) {
-    switch (j % 4) {
-        case 1:
-            return {value.im, -value.re};
-        case 2:
-            return {-value.re, -value.im};
-        case 3:
-            return {-value.im, value.re};
-        default:
-            return value;
-    }
-}
-
-Complex scaled(double factor, double cosineSum, double sineSum) {
-    const double steps = radialSteps;
-    return {(factor * cosineSum) / steps, (factor * sineSum) / steps};
-}
-
-Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-
-// Everything after the pupil sums, operation for operation as
-// diffractionIntensity does it; the angular values are kept while phi repeats.
+// seriesIntensity, with the angular factors kept while phi repeats, as it
+// does down a section column (pi above the centre row, 0 from it down).
 struct Combiner {
-    std::int32_t m;
-    double alpha, alpha2, alpha3, alpha4, sigma;
+    SeriesFactors series;
     bool haveAngle = false;
     std::uint64_t phiBits = 0;
-    double cos1 = 0.0, cos2 = 0.0, cos3 = 0.0, cos4 = 0.0;
+    AngularFactors angle{};
 
-    explicit Combiner(const PupilAberration& aberration)
-        : m(aberration.m),
-          alpha(aberration.coefficient),
-          alpha2(alpha * alpha),
-          alpha3(alpha * alpha * alpha),
-          alpha4(alpha * alpha * alpha * alpha),
-          sigma(static_cast<double>(integerPower(-1, aberration.m))) {}
+    explicit Combiner(const PupilAberration& aberration) : series(seriesFactors(aberration)) {}
 
-    double intensity(const double* sums, double phi) {
+    double intensity(const PupilSums& sums, double phi) {
         if (!haveAngle || bitsOf(phi) != phiBits) {
-            cos1 = std::cos(static_cast<double>(m) * phi);
-            cos2 = std::cos(static_cast<double>(2 * m) * phi);
-            cos3 = std::cos(static_cast<double>(3 * m) * phi);
-            cos4 = std::cos(static_cast<double>(4 * m) * phi);
+            angle = angularFactors(series.m, phi);
             phiBits = bitsOf(phi);
             haveAngle = true;
         }
-        const double* s = sums;
-        const Complex p00 = scaled(2.0 * 1.0, s[0], s[1]);
-        const Complex p1m = turn(scaled(2.0 * cos1, s[2], s[3]), m);
-        const Complex p20 = scaled((1.0 / 2.0) * 1.0, s[4], s[5]);
-        const Complex p22m = scaled((sigma * (1.0 / 2.0)) * cos2, s[6], s[7]);
-        const Complex p3m = turn(scaled((1.0 / 4.0) * cos1, s[8], s[9]), m);
-        const Complex p33m = turn(scaled((1.0 / 12.0) * cos3, s[10], s[11]), 3 * m);
-        const Complex p40 = scaled((1.0 / 32.0) * 1.0, s[12], s[13]);
-        const Complex p42m = scaled((sigma * (1.0 / 24.0)) * cos2, s[14], s[15]);
-        const Complex p44m = scaled((1.0 / 96.0) * cos4, s[16], s[17]);
-
-        const Complex t0 = p00;
-        const Complex t1 = p1m;
-        const Complex t2 = add(p20, p22m);
-        const Complex t3 = add(p3m, p33m);
-        const Complex t4 = add(add(p40, p42m), p44m);
-
-        const double re = t0.re - alpha * t1.im - alpha2 * t2.re + alpha3 * t3.im + alpha4 * t4.re;
-        const double im = t0.im + alpha * t1.re - alpha2 * t2.im - alpha3 * t3.re + alpha4 * t4.im;
-        return re * re + im * im;
+        return seriesIntensity(sums, series, angle);
     }
 };
 
@@ -322,15 +269,15 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
 }
 
 // The 18 sums of one kept plane, out of a record.
-void keptPlaneSums(const KeptPlane& plane, const double* record, double* sums) {
+void keptPlaneSums(const KeptPlane& plane, const double* record, PupilSums& sums) {
     const double* block = record + plane.offset;
     for (std::size_t k = 0; k < pairCount; ++k) {
         if (plane.zeroSine) {
-            sums[2 * k] = block[k];
-            sums[2 * k + 1] = 0.0;  // a sum of zeros from +0 is +0
+            sums.pair[k][0] = block[k];
+            sums.pair[k][1] = 0.0;  // a sum of zeros from +0 is +0
         } else {
-            sums[2 * k] = block[2 * k];
-            sums[2 * k + 1] = plane.negateSine ? -block[2 * k + 1] : block[2 * k + 1];
+            sums.pair[k][0] = block[2 * k];
+            sums.pair[k][1] = plane.negateSine ? -block[2 * k + 1] : block[2 * k + 1];
         }
     }
 }
@@ -339,7 +286,7 @@ void keptPlaneSums(const KeptPlane& plane, const double* record, double* sums) {
 void fillKeptRecord(LineEvaluator& e, double v, double* record) {
     e.besselScratch.resize(besselRowDoubles);
     fillBesselRow(v, e.orders, e.besselScratch.data());
-    double sums[sumsDoubles];
+    PupilSums sums;
     for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
         const KeptPlane& plane = e.keptPlanes[b];
         if (plane.source != static_cast<std::int32_t>(b)) continue;
@@ -347,10 +294,10 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
         double* block = record + plane.offset;
         for (std::size_t k = 0; k < pairCount; ++k) {
             if (plane.zeroSine) {
-                block[k] = sums[2 * k];
+                block[k] = sums.pair[k][0];
             } else {
-                block[2 * k] = sums[2 * k];
-                block[2 * k + 1] = sums[2 * k + 1];
+                block[2 * k] = sums.pair[k][0];
+                block[2 * k + 1] = sums.pair[k][1];
             }
         }
     }
@@ -387,7 +334,7 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
     }
 
     Combiner combiner(aberration);
-    double sums[sumsDoubles];
+    PupilSums sums;
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
         if (slot == -1) {
@@ -431,7 +378,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
                 fillBesselRow(v[k], e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
             }
         }
-        const std::size_t local = e.lineSums.size() / sumsDoubles;
+        const std::size_t local = e.lineSums.size();
         if (row >= 0) {
             const auto r = static_cast<std::size_t>(row);
             if (e.lineStamp.size() <= r) {
@@ -444,13 +391,13 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
             }
             e.lineStamp[r] = e.lineCounter;
             e.lineSlotOf[r] = static_cast<std::int32_t>(local);
-            e.lineSums.resize(e.lineSums.size() + sumsDoubles);
-            pupilSums(e.lineTable, storeAt(e.besselRows, r), e.lineSums.data() + local * sumsDoubles);
+            e.lineSums.emplace_back();
+            pupilSums(e.lineTable, storeAt(e.besselRows, r), e.lineSums.back());
         } else {
             e.besselScratch.resize(besselRowDoubles);
             fillBesselRow(v[k], e.orders, e.besselScratch.data());
-            e.lineSums.resize(e.lineSums.size() + sumsDoubles);
-            pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums.data() + local * sumsDoubles);
+            e.lineSums.emplace_back();
+            pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums.back());
         }
         e.pixelSlot[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(local);
     }
@@ -461,8 +408,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
         if (slot < 0) {
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
         } else {
-            intensity[k] =
-                combiner.intensity(e.lineSums.data() + static_cast<std::size_t>(slot) * sumsDoubles, phi[k]);
+            intensity[k] = combiner.intensity(e.lineSums[static_cast<std::size_t>(slot)], phi[k]);
         }
     }
 }
@@ -522,8 +468,8 @@ std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
            indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.keptTables.capacity() * sizeof(PlaneTable) +
            e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
-           e.lineStamp.capacity() * sizeof(std::uint32_t) +
-           (e.lineSums.capacity() + e.besselScratch.capacity()) * sizeof(double);
+           e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
+           e.besselScratch.capacity() * sizeof(double);
 }
 
 }  // namespace ondelis

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "optics/intensity.h"
+#include "optics/pupil_sums.h"
 
 namespace ondelis {
 
@@ -81,7 +82,7 @@ struct LineEvaluator {
     std::vector<std::int32_t> lineSlotOf;
     std::vector<std::uint32_t> lineStamp;
     std::uint32_t lineCounter = 0;
-    std::vector<double> lineSums;
+    std::vector<PupilSums> lineSums;
     std::vector<double> besselScratch;
 };
 
