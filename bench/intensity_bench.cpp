@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
+#include "animation/pixel_line.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
 #include "optics/terms.h"
@@ -21,57 +21,23 @@ namespace {
 const PupilAberration trefoil{5, 3, 2.0};
 constexpr double defocus = 5.0;
 
-struct Line {
-    double u = 0.0;
-    std::vector<double> v;
-    std::vector<double> phi;
-    std::vector<double> intensity;
-};
-
-// The coordinates as the phases compute them.
-Line sectionColumn(const ScreenLayout& layout, std::int32_t c) {
-    const std::int32_t W = layout.sectionHalfWidth;
-    const std::int32_t H = layout.halfHeight;
-    Line line;
-    line.u = (20.0 / W) * c;
-    for (std::int32_t r = -H; r < H; ++r) {
-        line.v.push_back(std::fabs((10.0 / H) * r));
-        line.phi.push_back(r < 0 ? pi : 0.0);
-    }
-    line.intensity.resize(line.v.size());
+// The coordinates the phases draw.
+PixelLine sectionColumn(const ScreenLayout& layout, std::int32_t c) {
+    PixelLine line;
+    setSectionColumn(line, layout, c);
     return line;
 }
 
-Line focalRow(const ScreenLayout& layout, double u, std::int32_t r) {
-    const std::int32_t R = layout.halfWidth;
-    Line line;
-    line.u = u;
-    for (std::int32_t c = -R; c < R; ++c) {
-        const double a = (10.0 / R) * c;
-        const double b = (10.0 / R) * r;
-        line.v.push_back(std::sqrt(a * a + b * b));
-        line.phi.push_back(pixelAzimuth(a, b));
-    }
-    line.intensity.resize(line.v.size());
+PixelLine focalRow(const ScreenLayout& layout, std::int32_t image, std::int32_t r) {
+    PixelLine line;
+    setFocalRow(line, layout, focalPlaneDefocus(image, defocus), r);
     return line;
 }
 
-void direct(Line& line, const PupilAberration& aberration) {
+void direct(PixelLine& line, const PupilAberration& aberration) {
     for (std::size_t k = 0; k < line.v.size(); ++k) {
         line.intensity[k] = diffractionIntensity(line.u, line.v[k], line.phi[k], aberration);
     }
-}
-
-void evaluated(LineEvaluator& evaluator, Line& line, const PupilAberration& aberration) {
-    evaluateLine(evaluator, aberration, line.u, static_cast<std::int32_t>(line.v.size()), line.v.data(),
-                 line.phi.data(), line.intensity.data());
-}
-
-void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout) {
-    const double planes[3] = {-1.0 * defocus, 0.0, defocus};
-    keepPlanes(
-        evaluator, planes, 3,
-        static_cast<std::size_t>(layout.halfHeight + 1) * static_cast<std::size_t>(layout.halfWidth + 1));
 }
 
 ScreenLayout layoutOf(const benchmark::State& state) {
@@ -86,7 +52,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 // ---- one line ------------------------------------------------------------
 
 void BM_SectionColumn_Direct(benchmark::State& state) {
-    Line line = sectionColumn(layoutOf(state), 17);
+    PixelLine line = sectionColumn(layoutOf(state), 17);
     for (auto _ : state) {
         direct(line, trefoil);
         benchmark::DoNotOptimize(line.intensity.data());
@@ -99,11 +65,11 @@ BENCHMARK(BM_SectionColumn_Direct)->Apply(sizes);
 void BM_SectionColumn_Evaluator(benchmark::State& state) {
     const ScreenLayout layout = layoutOf(state);
     LineEvaluator evaluator;
-    Line first = sectionColumn(layout, -layout.sectionHalfWidth);
-    evaluated(evaluator, first, trefoil);
-    Line line = sectionColumn(layout, 17);
+    PixelLine first = sectionColumn(layout, -layout.sectionHalfWidth);
+    evaluatePixelLine(evaluator, trefoil, first);
+    PixelLine line = sectionColumn(layout, 17);
     for (auto _ : state) {
-        evaluated(evaluator, line, trefoil);
+        evaluatePixelLine(evaluator, trefoil, line);
         benchmark::DoNotOptimize(line.intensity.data());
     }
 }
@@ -112,10 +78,10 @@ BENCHMARK(BM_SectionColumn_Evaluator)->Apply(sizes);
 // The phase's first column, which builds those rows.
 void BM_SectionFirstColumn_Evaluator(benchmark::State& state) {
     const ScreenLayout layout = layoutOf(state);
-    Line line = sectionColumn(layout, -layout.sectionHalfWidth);
+    PixelLine line = sectionColumn(layout, -layout.sectionHalfWidth);
     for (auto _ : state) {
         LineEvaluator evaluator;
-        evaluated(evaluator, line, trefoil);
+        evaluatePixelLine(evaluator, trefoil, line);
         benchmark::DoNotOptimize(line.intensity.data());
     }
 }
@@ -123,7 +89,7 @@ BENCHMARK(BM_SectionFirstColumn_Evaluator)->Apply(sizes);
 
 void BM_FocalRow_Direct(benchmark::State& state) {
     const ScreenLayout layout = layoutOf(state);
-    Line line = focalRow(layout, -1.0 * defocus, -layout.halfHeight / 3);
+    PixelLine line = focalRow(layout, 0, -layout.halfHeight / 3);
     for (auto _ : state) {
         direct(line, trefoil);
         benchmark::DoNotOptimize(line.intensity.data());
@@ -135,11 +101,11 @@ BENCHMARK(BM_FocalRow_Direct)->Apply(sizes);
 // sums of all three planes for each.
 void BM_FocalFirstRow_Evaluator(benchmark::State& state) {
     const ScreenLayout layout = layoutOf(state);
-    Line line = focalRow(layout, -1.0 * defocus, -layout.halfHeight);
+    PixelLine line = focalRow(layout, 0, -layout.halfHeight);
     for (auto _ : state) {
         LineEvaluator evaluator;
-        keepFocalPlanes(evaluator, layout);
-        evaluated(evaluator, line, trefoil);
+        keepFocalPlanes(evaluator, layout, defocus);
+        evaluatePixelLine(evaluator, trefoil, line);
         benchmark::DoNotOptimize(line.intensity.data());
     }
 }
@@ -150,12 +116,12 @@ BENCHMARK(BM_FocalFirstRow_Evaluator)->Apply(sizes);
 void BM_FocalKeptRow_Evaluator(benchmark::State& state) {
     const ScreenLayout layout = layoutOf(state);
     LineEvaluator evaluator;
-    keepFocalPlanes(evaluator, layout);
-    Line upper = focalRow(layout, -1.0 * defocus, -layout.halfHeight / 3);
-    evaluated(evaluator, upper, trefoil);
-    Line line = focalRow(layout, defocus, layout.halfHeight / 3);
+    keepFocalPlanes(evaluator, layout, defocus);
+    PixelLine upper = focalRow(layout, 0, -layout.halfHeight / 3);
+    evaluatePixelLine(evaluator, trefoil, upper);
+    PixelLine line = focalRow(layout, 2, layout.halfHeight / 3);
     for (auto _ : state) {
-        evaluated(evaluator, line, trefoil);
+        evaluatePixelLine(evaluator, trefoil, line);
         benchmark::DoNotOptimize(line.intensity.data());
     }
 }
@@ -169,19 +135,19 @@ double cycleSeconds(const ScreenLayout& layout, std::int32_t stride, bool useEva
                     LineEvaluator& evaluator) {
     const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
-    std::vector<Line> lines;
+    std::vector<PixelLine> lines;
     for (std::int32_t c = -W; c < W; c += stride) lines.push_back(sectionColumn(layout, c));
     const std::size_t sectionLines = lines.size();
-    for (double u : {-1.0 * defocus, 0.0, defocus}) {
-        for (std::int32_t r = -H; r < H; r += stride) lines.push_back(focalRow(layout, u, r));
+    for (std::int32_t image = 0; image < 3; ++image) {
+        for (std::int32_t r = -H; r < H; r += stride) lines.push_back(focalRow(layout, image, r));
     }
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (!useEvaluator) {
             direct(lines[k], trefoil);
         } else {
-            if (k == sectionLines) keepFocalPlanes(evaluator, layout);
-            evaluated(evaluator, lines[k], trefoil);
+            if (k == sectionLines) keepFocalPlanes(evaluator, layout, defocus);
+            evaluatePixelLine(evaluator, trefoil, lines[k]);
         }
         benchmark::DoNotOptimize(lines[k].intensity.data());
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "animation/layout.h"
+#include "animation/pixel_line.h"
 #include "animation/surface.h"
 #include "optics/line_intensity.h"
 #include "settings/settings.h"
@@ -35,6 +36,7 @@ struct AnimationState {
     PenHandle cyanPen = 0;
     std::uint32_t timerId = 0;    // kept for the host, which owns the timer
     LineEvaluator lineEvaluator;  // tables the section and focal phases reuse from line to line
+    PixelLine pixelLine;          // the section column or focal row of this tick
 };
 
 // The three records a running animation works on. Each has one instance,

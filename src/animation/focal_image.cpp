@@ -1,9 +1,7 @@
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "animation/animation.h"
-#include "optics/line_intensity.h"
+#include "animation/pixel_line.h"
 
 namespace ondelis {
 
@@ -65,40 +63,25 @@ void focalImageStep(Animation& animation) {
         if (settings.displayIllustration) drawPlaneMarker(surface, layout, state, settings.defocusValue);
     }
 
-    double u = 0.0;
-    if (image == 0) u = -1.0 * settings.defocusValue;
-    if (image == 2) u = settings.defocusValue;
-
     // One image row, left to right: its optical coordinates, then their
     // intensities, then the pixels.
     const std::int32_t r = state.focusRow;
     const std::int32_t fx = layout.focusCenterX[image];
     const std::int32_t fy = layout.focusCenterY;
-    const std::int32_t columns = R > 0 ? 2 * R : 0;
-    std::vector<double> v(columns);
-    std::vector<double> phi(columns);
-    for (std::int32_t k = 0; k < columns; ++k) {
-        const std::int32_t c = k - R;
-        const double a = (10.0 / R) * c;
-        const double b = (10.0 / R) * r;
-        v[k] = std::sqrt(a * a + b * b);
-        phi[k] = pixelAzimuth(a, b);
-    }
+    PixelLine& line = state.pixelLine;
+    const std::int32_t columns =
+        setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
 
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-    std::vector<double> intensity(columns);
     // The three planes meet the same v values: their pupil sums are kept
-    // together for every v of the image grid, |r| <= H by |c| <= R.
-    const double planes[3] = {-1.0 * settings.defocusValue, 0.0, settings.defocusValue};
-    const std::size_t gridValues =
-        columns > 0 && H > 0 ? static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1) : 0;
-    keepPlanes(state.lineEvaluator, planes, 3, gridValues);
-    evaluateLine(state.lineEvaluator, aberration, u, columns, v.data(), phi.data(), intensity.data());
+    // together for every v of the image grid.
+    keepFocalPlanes(state.lineEvaluator, layout, settings.defocusValue);
+    evaluatePixelLine(state.lineEvaluator, aberration, line);
 
     // Beyond the last image row only a layout without rows gets here.
     const std::int64_t y = static_cast<std::int64_t>(fy) + r;
     for (std::int32_t k = 0; k < columns && y <= INT32_MAX; ++k) {
-        const Color t = brightnessByte(intensity[k], settings.linear, settings.gain);
+        const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
         surface.setPixel(fx + k - R, static_cast<std::int32_t>(y), 0x000000FFu + t * 0x010100u);
     }
 

@@ -1,9 +1,8 @@
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "animation/animation.h"
-#include "optics/line_intensity.h"
+#include "animation/pixel_line.h"
 
 namespace ondelis {
 
@@ -71,7 +70,7 @@ void throughFocusStep(Animation& animation) {
     const SaverSettings& settings = animation.settings;
     AnimationState& state = animation.state;
     DrawingSurface& surface = *state.surface;
-    const std::int32_t W = layout.sectionHalfWidth;  // odd, so never zero
+    const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
 
     if (state.phaseStart) {
@@ -82,22 +81,14 @@ void throughFocusStep(Animation& animation) {
     // One screen column, top to bottom: its optical coordinates, then their
     // intensities, then the pixels.
     const std::int32_t c = state.sectionColumn;
-    const double u = (20.0 / W) * c;
-    const std::int32_t rows = H > 0 ? 2 * H : 0;
-    std::vector<double> v(rows);
-    std::vector<double> phi(rows);
-    for (std::int32_t k = 0; k < rows; ++k) {
-        const std::int32_t r = k - H;
-        v[k] = std::fabs((10.0 / H) * r);
-        phi[k] = r < 0 ? pi : 0.0;
-    }
+    PixelLine& line = state.pixelLine;
+    const std::int32_t rows = setSectionColumn(line, layout, c);
 
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-    std::vector<double> intensity(rows);
-    evaluateLine(state.lineEvaluator, aberration, u, rows, v.data(), phi.data(), intensity.data());
+    evaluatePixelLine(state.lineEvaluator, aberration, line);
 
     for (std::int32_t k = 0; k < rows; ++k) {
-        const Color b = brightnessByte(intensity[k], settings.linear, settings.gain);
+        const Color b = brightnessByte(line.intensity[k], settings.linear, settings.gain);
         surface.setPixel(layout.sectionCenterX + c, layout.sectionCenterY + k - H,
                          0x00FF0000u + b * 0x000101u);
     }

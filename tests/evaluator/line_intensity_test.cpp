@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "animation/animation.h"
 #include "animation/layout.h"
+#include "animation/pixel_line.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
 #include "optics/terms.h"
@@ -20,52 +19,20 @@ std::uint64_t bits(double x) {
     return b;
 }
 
-// One line of pixels with the optical coordinates the phases give them.
-struct Line {
-    double u = 0.0;
-    std::vector<double> v;
-    std::vector<double> phi;
-};
-
-Line sectionColumn(const ScreenLayout& layout, std::int32_t c) {
-    const std::int32_t W = layout.sectionHalfWidth;
-    const std::int32_t H = layout.halfHeight;
-    Line line;
-    line.u = (20.0 / W) * c;
-    for (std::int32_t r = -H; r < H; ++r) {
-        line.v.push_back(std::fabs((10.0 / H) * r));
-        line.phi.push_back(r < 0 ? pi : 0.0);
-    }
-    return line;
-}
-
-Line focalRow(const ScreenLayout& layout, double u, std::int32_t r) {
-    const std::int32_t R = layout.halfWidth;
-    Line line;
-    line.u = u;
-    for (std::int32_t c = -R; c < R; ++c) {
-        const double a = (10.0 / R) * c;
-        const double b = (10.0 / R) * r;
-        line.v.push_back(std::sqrt(a * a + b * b));
-        line.phi.push_back(pixelAzimuth(a, b));
-    }
-    return line;
-}
-
-// Evaluates the line and compares every pixel with the definition; returns
-// the number of pixels whose bits differ.
-int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, const Line& line) {
-    const auto count = static_cast<std::int32_t>(line.v.size());
-    std::vector<double> got(line.v.size());
-    evaluateLine(evaluator, aberration, line.u, count, line.v.data(), line.phi.data(), got.data());
+// Evaluates the line, with the coordinates the phases give its pixels, and
+// compares every pixel with the definition; returns the number of pixels
+// whose bits differ.
+int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line) {
+    evaluatePixelLine(evaluator, aberration, line);
     int wrong = 0;
     for (std::size_t k = 0; k < line.v.size(); ++k) {
+        const double got = line.intensity[k];
         const double want = diffractionIntensity(line.u, line.v[k], line.phi[k], aberration);
-        if (bits(got[k]) != bits(want)) {
+        if (bits(got) != bits(want)) {
             if (wrong++ < 3) {
                 ADD_FAILURE() << "n=" << aberration.n << " m=" << aberration.m
                               << " alpha=" << aberration.coefficient << " u=" << line.u << " v=" << line.v[k]
-                              << " phi=" << line.phi[k] << ": " << got[k] << " != " << want;
+                              << " phi=" << line.phi[k] << ": " << got << " != " << want;
             }
         }
     }
@@ -80,13 +47,17 @@ int termMismatches(LineEvaluator& evaluator, const ScreenLayout& layout, const P
                    const std::vector<std::int32_t>& columns, const std::vector<std::int32_t>& rows,
                    double defocus) {
     int wrong = 0;
-    for (std::int32_t c : columns) wrong += mismatches(evaluator, aberration, sectionColumn(layout, c));
-    const double planes[3] = {-1.0 * defocus, 0.0, defocus};
-    const std::int32_t H = layout.halfHeight;
-    const std::int32_t R = layout.halfWidth;
-    for (double u : planes) {
-        keepPlanes(evaluator, planes, 3, static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1));
-        for (std::int32_t r : rows) wrong += mismatches(evaluator, aberration, focalRow(layout, u, r));
+    PixelLine line;
+    for (std::int32_t c : columns) {
+        setSectionColumn(line, layout, c);
+        wrong += mismatches(evaluator, aberration, line);
+    }
+    for (std::int32_t image = 0; image < 3; ++image) {
+        keepFocalPlanes(evaluator, layout, defocus);
+        for (std::int32_t r : rows) {
+            setFocalRow(line, layout, focalPlaneDefocus(image, defocus), r);
+            wrong += mismatches(evaluator, aberration, line);
+        }
     }
     return wrong;
 }

@@ -1,0 +1,72 @@
+#include "animation/pixel_line.h"
+
+#include <cmath>
+
+#include "animation/animation.h"
+
+namespace ondelis {
+
+namespace {
+
+// resize() keeps the capacity, so a line no longer than any before it
+// reuses the memory it already has.
+void setLength(PixelLine& line, std::int32_t count) {
+    const auto size = static_cast<std::size_t>(count);
+    line.v.resize(size);
+    line.phi.resize(size);
+    line.intensity.resize(size);
+}
+
+}  // namespace
+
+std::int32_t setSectionColumn(PixelLine& line, const ScreenLayout& layout, std::int32_t c) {
+    const std::int32_t W = layout.sectionHalfWidth;  // odd, so never zero
+    const std::int32_t H = layout.halfHeight;
+    const std::int32_t rows = H > 0 ? 2 * H : 0;
+    setLength(line, rows);
+    line.u = (20.0 / W) * c;
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const std::int32_t r = k - H;
+        line.v[k] = std::fabs((10.0 / H) * r);
+        line.phi[k] = r < 0 ? pi : 0.0;
+    }
+    return rows;
+}
+
+double focalPlaneDefocus(std::int32_t image, double defocusValue) {
+    if (image == 0) return -1.0 * defocusValue;
+    if (image == 2) return defocusValue;
+    return 0.0;
+}
+
+std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, std::int32_t r) {
+    const std::int32_t R = layout.halfWidth;
+    const std::int32_t columns = R > 0 ? 2 * R : 0;
+    setLength(line, columns);
+    line.u = u;
+    for (std::int32_t k = 0; k < columns; ++k) {
+        const std::int32_t c = k - R;
+        const double a = (10.0 / R) * c;
+        const double b = (10.0 / R) * r;
+        line.v[k] = std::sqrt(a * a + b * b);
+        line.phi[k] = pixelAzimuth(a, b);
+    }
+    return columns;
+}
+
+void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, double defocusValue) {
+    const std::int32_t R = layout.halfWidth;
+    const std::int32_t H = layout.halfHeight;
+    const double planes[3] = {focalPlaneDefocus(0, defocusValue), focalPlaneDefocus(1, defocusValue),
+                              focalPlaneDefocus(2, defocusValue)};
+    const std::size_t gridValues =
+        R > 0 && H > 0 ? static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1) : 0;
+    keepPlanes(evaluator, planes, 3, gridValues);
+}
+
+void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line) {
+    evaluateLine(evaluator, aberration, line.u, static_cast<std::int32_t>(line.v.size()), line.v.data(),
+                 line.phi.data(), line.intensity.data());
+}
+
+}  // namespace ondelis
