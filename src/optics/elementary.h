@@ -1,0 +1,16 @@
+#pragma once
+
+namespace ondelis {
+
+// cos, sin, atan and log10 of a double, computed in double-double arithmetic
+// from + - * / alone and rounded once, so that they return the correctly
+// rounded value except in hard cases far rarer than one in 2^40 inputs. The
+// C runtimes misround a fraction of inputs, each its own; these give every
+// host the same bits. cos and sin reduce by 152 bits of pi/2 for |x| < 2^20
+// and defer to the C library beyond, where no picture reaches.
+double roundedCos(double x);
+double roundedSin(double x);
+double roundedAtan(double x);
+double roundedLog10(double x);
+
+}  // namespace ondelis
