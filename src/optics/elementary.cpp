@@ -373,20 +373,67 @@ Pair reduceHalfPi(double x, std::int32_t& quadrant) {
     return add(r, neg(twoProduct(k, halfPi4)));
 }
 
+// The quick attempt at sin r (or cos r, if wantCos) for r in [0, pi/4 + tiny]:
+// the same split r = j/64 + h, but only the leading product and sum kept
+// exact and the rest in plain doubles, to a relative error below 2^-63. That
+// settles the rounding unless the value lies within 2^-61 of it from a
+// midpoint between doubles (a few inputs in a thousand); then it gives up.
+bool quickSinCos(Pair r, bool wantCos, double& result) {
+    const int j = static_cast<int>(r.hi * 64.0 + 0.5);
+    const double h = r.hi - static_cast<double>(j) * 0x1p-6;  // exact (Sterbenz)
+    const double hLow = r.lo;
+    const double z = h * h;
+    // cos h - 1 and sin h - h, each for h + hLow to first order in hLow.
+    const double cosMinusOne =
+        z * (-0.5 + z * (0x1.5555555555555p-5 + z * (-0x1.6c16c16c16c17p-10 + z * 0x1.a01a01a01a01ap-16))) -
+        h * hLow;
+    const double sinTail =
+        h * (z * (-0x1.5555555555555p-3 +
+                  z * (0x1.1111111111111p-7 + z * (-0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19)))) +
+        (hLow + hLow * cosMinusOne);
+    Pair y;
+    if (j == 0) {
+        y = wantCos ? quickTwoSum(1.0, cosMinusOne) : quickTwoSum(h, sinTail);
+    } else {
+        const SinCos& t = sinCosTable[j];
+        if (wantCos) {
+            // cos a (1 + (cos h - 1)) - sin a (h + (sin h - h))
+            const Pair p = twoProduct(t.sin.hi, h);
+            const Pair s = twoSum(t.cos.hi, -p.hi);
+            const double small = ((s.lo - p.lo) + (t.cos.lo - t.sin.lo * h)) - t.sin.hi * sinTail;
+            y = quickTwoSum(s.hi, t.cos.hi * cosMinusOne + small);
+        } else {
+            // sin a (1 + (cos h - 1)) + cos a (h + (sin h - h))
+            const Pair p = twoProduct(t.cos.hi, h);
+            const Pair s = twoSum(t.sin.hi, p.hi);
+            const double small = ((s.lo + p.lo) + (t.sin.lo + t.cos.lo * h)) + t.cos.hi * sinTail;
+            y = quickTwoSum(s.hi, t.sin.hi * cosMinusOne + small);
+        }
+    }
+    // Both ends of the error interval must round to y.hi.
+    const double bound = std::fabs(y.hi) * 0x1p-61;
+    if (y.hi + (y.lo + bound) != y.hi || y.hi + (y.lo - bound) != y.hi) return false;
+    result = y.hi;
+    return true;
+}
+
 // sin (wantSin) or cos of x; |x| < reductionLimit.
 double sinOrCos(double x, bool wantSin) {
     std::int32_t quadrant;
     Pair r = reduceHalfPi(x, quadrant);
     const bool negativeR = r.hi < 0.0;
     if (negativeR) r = neg(r);
-    const SinCos v = sinCosReduced(r);
     // sin(k pi/2 + r) and cos(k pi/2 + r) by k mod 4; sin is odd in r.
     const std::int32_t q = wantSin ? quadrant : (quadrant + 1) & 3;
-    Pair result = (q & 1) ? v.cos : v.sin;
+    const bool wantCos = (q & 1) != 0;
     bool negative = (q & 2) != 0;
-    if (!(q & 1) && negativeR) negative = !negative;
-    if (negative) result = neg(result);
-    return rounded(result);
+    if (!wantCos && negativeR) negative = !negative;
+    double result;
+    if (!quickSinCos(r, wantCos, result)) {
+        const SinCos v = sinCosReduced(r);
+        result = rounded(wantCos ? v.cos : v.sin);
+    }
+    return negative ? -result : result;
 }
 
 // atan of y in [0, 1]: atan(j/64) + atan(t), t = (y - c)/(1 + y c) with
