@@ -373,6 +373,15 @@ Pair reduceHalfPi(double x, std::int32_t& quadrant) {
     return add(r, neg(twoProduct(k, halfPi4)));
 }
 
+// Whether y, good to 2^-63 of itself, rounds the same at both ends of a
+// 2^-61 margin; if so, result is that rounding.
+bool settled(Pair y, double& result) {
+    const double bound = std::fabs(y.hi) * 0x1p-61;
+    if (y.hi + (y.lo + bound) != y.hi || y.hi + (y.lo - bound) != y.hi) return false;
+    result = y.hi;
+    return true;
+}
+
 // The quick attempt at sin r (or cos r, if wantCos) for r in [0, pi/4 + tiny]:
 // the same split r = j/64 + h, but only the leading product and sum kept
 // exact and the rest in plain doubles, to a relative error below 2^-63. That
@@ -410,11 +419,7 @@ bool quickSinCos(Pair r, bool wantCos, double& result) {
             y = quickTwoSum(s.hi, t.sin.hi * cosMinusOne + small);
         }
     }
-    // Both ends of the error interval must round to y.hi.
-    const double bound = std::fabs(y.hi) * 0x1p-61;
-    if (y.hi + (y.lo + bound) != y.hi || y.hi + (y.lo - bound) != y.hi) return false;
-    result = y.hi;
-    return true;
+    return settled(y, result);
 }
 
 // sin (wantSin) or cos of x; |x| < reductionLimit.
@@ -458,6 +463,64 @@ Pair atanReduced(Pair y) {
     return j == 0 ? p : add(atanTable[j], p);
 }
 
+// The quick attempt at atan y (or pi/2 - atan y, if complement) for y in
+// [0, 1], to 2^-63: t as a pair from the exact remainder of its division,
+// then the series in plain doubles past the leading term.
+bool quickAtan(Pair y, bool complement, double& result) {
+    const int j = static_cast<int>(y.hi * 64.0 + 0.5);
+    double th = y.hi;
+    double tl = y.lo;
+    if (j != 0) {
+        const double c = static_cast<double>(j) * 0x1p-6;
+        const Pair num = twoSum(y.hi - c, y.lo);  // y.hi - c is exact (Sterbenz)
+        const Pair yc = twoProduct(y.hi, c);
+        const Pair den = twoSum(1.0, yc.hi);
+        const double denLow = den.lo + (yc.lo + y.lo * c);
+        th = num.hi / den.hi;
+        const Pair p = twoProduct(th, den.hi);
+        tl = (((num.hi - p.hi) - p.lo) + (num.lo - th * denLow)) / den.hi;
+    }
+    const double z = th * th;
+    const double series =
+        th *
+        (z * (-0x1.5555555555555p-2 +
+              z * (0x1.999999999999ap-3 + z * (-0x1.2492492492492p-3 + z * (1.0 / 9.0 - z * (1.0 / 11.0))))));
+    const double small = tl * (1.0 - z) + series;
+    const Pair a = atanTable[j];
+    const Pair s = twoSum(a.hi, th);
+    Pair v;
+    if (complement) {
+        const Pair d = twoSum(halfPi.hi, -s.hi);
+        v = quickTwoSum(d.hi, d.lo + (halfPi.lo - ((s.lo + a.lo) + small)));
+    } else {
+        v = quickTwoSum(s.hi, (s.lo + a.lo) + small);
+    }
+    return settled(v, result);
+}
+
+// The quick attempt at log10(2^e m), m in [0.75, 1.5) with c = j/128 its
+// nearest table point: as the full path below, with one pair of quotients
+// and the series past its leading term in plain doubles, to 2^-63.
+bool quickLog10(std::int32_t e, double m, int j, double c, double& result) {
+    const double num = m - c;  // exact
+    const Pair den = twoSum(m, c);
+    const double sh = num / den.hi;
+    const Pair p = twoProduct(sh, den.hi);
+    const double sl = (((num - p.hi) - p.lo) - sh * den.lo) / den.hi;
+    const double z = sh * sh;
+    const double series =
+        sh * (z * (0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 + z * (1.0 / 7.0 + z * (1.0 / 9.0)))));
+    const double ed = static_cast<double>(e);
+    const Pair e2 = twoProduct(ed, ln2.hi);
+    const Pair lnC = lnTable[j - 96];
+    const Pair s1 = twoSum(e2.hi, lnC.hi);
+    const Pair s2 = twoSum(s1.hi, 2.0 * sh);
+    const double small = ((s1.lo + s2.lo) + (e2.lo + ed * ln2.lo)) + (lnC.lo + 2.0 * (sl + series));
+    const Pair lnX = quickTwoSum(s2.hi, small);
+    const Pair q = twoProduct(lnX.hi, log10OfE.hi);
+    return settled(quickTwoSum(q.hi, q.lo + (lnX.hi * log10OfE.lo + lnX.lo * log10OfE.hi)), result);
+}
+
 }  // namespace
 
 double roundedSin(double x) {
@@ -482,18 +545,21 @@ double roundedAtan(double x) {
     if (ax < 0x1p-27) return x;  // atan x = x - x^3/3 rounds to x
     // Beyond 2^60, pi/2 - 1/x rounds to the double nearest pi/2; so does inf.
     if (ax > 0x1p60) return x < 0.0 ? -halfPi.hi : halfPi.hi;
-    Pair result;
-    if (ax <= 1.0) {
-        result = atanReduced({ax, 0.0});
-    } else {
-        // atan x = pi/2 - atan(1/x), with 1/x to 106 bits from the exact
-        // remainder 1 - x q.
+    // atan x = pi/2 - atan(1/x) beyond 1, with 1/x to 106 bits from the
+    // exact remainder 1 - x q.
+    const bool complement = ax > 1.0;
+    Pair y = {ax, 0.0};
+    if (complement) {
         const double q = 1.0 / ax;
         const Pair p = twoProduct(ax, q);
-        const double remainder = (1.0 - p.hi) - p.lo;
-        result = add(halfPi, neg(atanReduced(quickTwoSum(q, remainder / ax))));
+        y = quickTwoSum(q, ((1.0 - p.hi) - p.lo) / ax);
     }
-    return rounded(x < 0.0 ? neg(result) : result);
+    double result;
+    if (!quickAtan(y, complement, result)) {
+        const Pair a = atanReduced(y);
+        result = rounded(complement ? add(halfPi, neg(a)) : a);
+    }
+    return x < 0.0 ? -result : result;
 }
 
 double roundedLog10(double x) {
@@ -523,6 +589,8 @@ double roundedLog10(double x) {
     // the series of atanh s to s^13.
     const int j = static_cast<int>(m * 128.0 + 0.5);
     const double c = static_cast<double>(j) * 0x1p-7;
+    double quick;
+    if (quickLog10(e, m, j, c, quick)) return quick;
     const Pair s = div({m - c, 0.0}, twoSum(m, c));  // m - c is exact
     const Pair s2 = mul(s, s);
     const double z = s2.hi;
