@@ -385,8 +385,8 @@ bool settled(Pair y, double& result) {
 // The quick attempt at sin r (or cos r, if wantCos) for r in [0, pi/4 + tiny]:
 // the same split r = j/64 + h, but only the leading product and sum kept
 // exact and the rest in plain doubles, to a relative error below 2^-63. That
-// settles the rounding unless the value lies within 2^-61 of it from a
-// midpoint between doubles (a few inputs in a thousand); then it gives up.
+// settles the rounding unless a midpoint between doubles lies within 2^-61
+// of the value (a few inputs in a thousand); then it gives up.
 bool quickSinCos(Pair r, bool wantCos, double& result) {
     const int j = static_cast<int>(r.hi * 64.0 + 0.5);
     const double h = r.hi - static_cast<double>(j) * 0x1p-6;  // exact (Sterbenz)
