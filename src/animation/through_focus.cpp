@@ -3,6 +3,7 @@
 
 #include "animation/animation.h"
 #include "animation/pixel_line.h"
+#include "optics/picture_math.h"
 
 namespace ondelis {
 
@@ -12,7 +13,7 @@ std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) 
         x = (gain * 2560.0) * intensity;
     } else {
         const double k = gain * 256.0;
-        x = std::log10(intensity) * k;
+        x = logarithm10(intensity) * k;
     }
     // -2^63 is a signed 64-bit value, 2^63 is not. NaN fails both tests.
     if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;

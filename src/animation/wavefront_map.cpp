@@ -2,14 +2,15 @@
 #include <cstdint>
 
 #include "animation/animation.h"
+#include "optics/picture_math.h"
 #include "optics/radial.h"
 
 namespace ondelis {
 
 double pixelAzimuth(double x, double y) {
     if (y == 0.0) return x < 0.0 ? -0.5 * pi : 0.5 * pi;
-    if (y > 0.0) return std::atan(x / y);
-    return std::atan(x / y) + pi;
+    if (y > 0.0) return arcTangent(x / y);
+    return arcTangent(x / y) + pi;
 }
 
 Color wavefrontColor(std::int32_t index) {
@@ -72,7 +73,7 @@ void wavefrontMapStep(Animation& animation) {
         const double y = r * scale;
         const double rho = std::sqrt(x * x + y * y);
         const double psi = pixelAzimuth(x, y);
-        const double w = std::cos(state.m * psi) * (radialPolynomial(rho, state.m, state.n) * factor);
+        const double w = cosine(state.m * psi) * (radialPolynomial(rho, state.m, state.n) * factor);
         const auto index = static_cast<std::int32_t>(255.0 * w);
         surface.setPixel(layout.mapCenterX + c, layout.mapCenterY + r, wavefrontColor(index));
     }

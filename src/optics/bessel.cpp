@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "optics/picture_math.h"
+
 namespace ondelis {
 
 namespace {
@@ -70,8 +72,8 @@ void series(double x, std::int32_t maxOrder, double* out) {
 void asymptotic(double x, std::int32_t maxOrder, double* out) {
     constexpr double pi = 3.14159265358979323846;
     constexpr double halfRoot2 = 0.70710678118654752440;
-    const double cosX = std::cos(x);
-    const double sinX = std::sin(x);
+    const double cosX = cosine(x);
+    const double sinX = sine(x);
     const double amplitude = std::sqrt(2.0 / (pi * x));
     const double y = 8.0 * x;
     for (std::int32_t k = 0; k <= maxOrder; ++k) {

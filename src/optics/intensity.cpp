@@ -4,6 +4,7 @@
 
 #include "optics/bessel.h"
 #include "optics/pupil_sums.h"
+#include "optics/picture_math.h"
 #include "optics/radial.h"
 
 namespace ondelis {
@@ -26,8 +27,8 @@ double diffractionIntensity(double u, double v, double phi, const PupilAberratio
     for (int i = 0; i < radialSteps; ++i) {
         const double rho = static_cast<double>(i) / static_cast<double>(radialSteps);
         const double delta = ((-0.5 * u) * rho) * rho;
-        const double c = std::cos(delta);
-        const double s = std::sin(delta);
+        const double c = cosine(delta);
+        const double s = sine(delta);
 
         const double r1 = radialPolynomial(rho, m, n);
         const double r2 = r1 * r1;

@@ -7,6 +7,7 @@
 
 #include "optics/bessel.h"
 #include "optics/pupil_sums.h"
+#include "optics/picture_math.h"
 #include "optics/radial.h"
 
 namespace ondelis {
@@ -118,8 +119,8 @@ void fillPlane(PlaneTable& table, double u, const double (&radialPowers)[5][radi
     for (int i = 0; i < radialSteps; ++i) {
         const double rho = rhoAt(i);
         const double delta = ((-0.5 * u) * rho) * rho;
-        const double c = std::cos(delta);
-        const double s = std::sin(delta);
+        const double c = cosine(delta);
+        const double s = sine(delta);
         table.products[0][i][0] = c;
         table.products[0][i][1] = s;
         for (int p = 1; p <= 4; ++p) {

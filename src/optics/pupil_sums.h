@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "optics/intensity.h"
+#include "optics/picture_math.h"
 #include "optics/radial.h"
 
 namespace ondelis {
@@ -64,8 +65,8 @@ inline SeriesFactors seriesFactors(const PupilAberration& aberration) {
 }
 
 inline AngularFactors angularFactors(std::int32_t m, double phi) {
-    return {std::cos(static_cast<double>(m) * phi), std::cos(static_cast<double>(2 * m) * phi),
-            std::cos(static_cast<double>(3 * m) * phi), std::cos(static_cast<double>(4 * m) * phi)};
+    return {cosine(static_cast<double>(m) * phi), cosine(static_cast<double>(2 * m) * phi),
+            cosine(static_cast<double>(3 * m) * phi), cosine(static_cast<double>(4 * m) * phi)};
 }
 
 namespace pupil_detail {
