@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "optics/bessel.h"
-#include "optics/pupil_sums.h"
 #include "optics/picture_math.h"
+#include "optics/pupil_sums.h"
 #include "optics/radial.h"
 
 namespace ondelis {

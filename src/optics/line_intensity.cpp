@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "optics/bessel.h"
-#include "optics/pupil_sums.h"
 #include "optics/picture_math.h"
+#include "optics/pupil_sums.h"
 #include "optics/radial.h"
 
 namespace ondelis {
