@@ -42,10 +42,10 @@ public:
     virtual PenHandle createPen(Color color) = 0;  // solid, one pixel wide
     virtual void deletePen(PenHandle pen) = 0;
     virtual void selectPen(PenHandle pen) = 0;
-    virtual void selectWhitePen() = 0;   // the stock white pen
-    virtual void selectBlackPen() = 0;   // the stock black pen
-    virtual void selectBlackBrush() = 0; // the stock black brush
-    virtual void selectSystemFont() = 0; // the stock system font
+    virtual void selectWhitePen() = 0;    // the stock white pen
+    virtual void selectBlackPen() = 0;    // the stock black pen
+    virtual void selectBlackBrush() = 0;  // the stock black brush
+    virtual void selectSystemFont() = 0;  // the stock system font
 
     virtual void setPixel(int x, int y, Color color) = 0;
     virtual void moveTo(int x, int y) = 0;
