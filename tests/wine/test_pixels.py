@@ -24,8 +24,11 @@ from winelab import Lab, read_png, run_dialog_driver, wait_until
 TERMS = 22
 CAPTION_ROWS = 20
 # Pixels off by one step of their colour scale, where a value lies within
-# rounding of a step: the platforms' mathematics libraries (atan, cos, Bessel
-# functions) differ in the last bits. Any other difference fails.
+# rounding of a step. The saver computes cos, sin, atan and log10 correctly
+# rounded, and the native renderer with the C library, which misrounds a few
+# inputs; at a band edge such a last-bit difference moves a pixel one step.
+# None is seen at these sizes, but the first term is random. Any other
+# difference fails.
 MAX_STRAY_PIXELS = 8
 
 lab = None
