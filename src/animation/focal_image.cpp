@@ -61,6 +61,9 @@ void focalImageStep(Animation& animation) {
         state.focusRow = -H;
         state.phaseStart = 0;
         if (settings.displayIllustration) drawPlaneMarker(surface, layout, state, settings.defocusValue);
+        // The three planes meet the same v values: their pupil sums are kept
+        // together for every v of the image grid.
+        keepFocalPlanes(state.lineEvaluator, layout, settings.defocusValue);
     }
 
     // One image row, left to right: its optical coordinates, then their
@@ -73,9 +76,6 @@ void focalImageStep(Animation& animation) {
         setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
 
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-    // The three planes meet the same v values: their pupil sums are kept
-    // together for every v of the image grid.
-    keepFocalPlanes(state.lineEvaluator, layout, settings.defocusValue);
     evaluatePixelLine(state.lineEvaluator, aberration, line);
 
     // Beyond the last image row only a layout without rows gets here.
