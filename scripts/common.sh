@@ -31,9 +31,12 @@ ensure_packages() {
     if echo "$missing" | grep -q ':i386'; then
         dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
     fi
-    "${sudo[@]}" apt-get update -q >&2
+    # Another install may hold dpkg's lock for a while: wait for it rather
+    # than fail.
+    local lock_wait=(-o DPkg::Lock::Timeout=900)
+    "${sudo[@]}" apt-get "${lock_wait[@]}" update -q >&2
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing >&2
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock_wait[@]}" install -y -q --no-install-recommends $missing >&2
 }
 
 cmake_extra=()
