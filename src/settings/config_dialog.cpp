@@ -14,7 +14,7 @@ namespace {
 
 constexpr char aboutText[] =
     "Ondelis  S.S.\n"
-    "Version 1.1\n"
+    "Version " ONDELIS_VERSION "\n"
     "\n"
     "Wavefront maps, through-focus sections\n"
     "and focal-plane images of the circle-\n"
