@@ -165,10 +165,18 @@ TEST_F(RenderCli, HelpDocumentsEveryOption) {
     const RunResult result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* option :
-         {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--out FILE.png", "--help"}) {
+    for (const char* option : {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--out FILE.png",
+                               "--help", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
+    EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(RenderCli, VersionIsTheProjectVersion) {
+    const RunResult result = run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string("ondelis-render ") + ONDELIS_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
     EXPECT_TRUE(listing().empty());
 }
 

@@ -46,6 +46,7 @@ constexpr const char* usageText =
     "  --out FILE.png   the picture to write; an existing file is replaced only when\n"
     "                   the render succeeds\n"
     "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
     "\n"
     "A render that takes longer than a second shows its progress on stderr.\n"
     "Exit status: 0 on success; 2 for a bad argument, an unreadable settings file or\n"
@@ -62,6 +63,7 @@ struct RenderOptions {
     std::string settingsPath;
     std::string outPath;
     bool help = false;
+    bool version = false;
 };
 
 void printError(const std::string& message) {
@@ -110,6 +112,10 @@ bool parseArguments(int argc, char** argv, RenderOptions& options, std::string& 
         const std::string option = argv[i];
         if (option == "--help") {
             options.help = true;
+            return true;
+        }
+        if (option == "--version") {
+            options.version = true;
             return true;
         }
         if (option != "--size" && option != "--term" && option != "--ticks" && option != "--settings" &&
@@ -253,8 +259,12 @@ int run(int argc, char** argv) {
         printError(error);
         return exitUsage;
     }
-    if (options.help) {
-        std::fputs(usageText, stdout);
+    if (options.help || options.version) {
+        if (options.help) {
+            std::fputs(usageText, stdout);
+        } else {
+            std::printf("%s %s\n", programName, ONDELIS_VERSION);
+        }
         return std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
 
