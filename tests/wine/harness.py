@@ -3,9 +3,10 @@
 
     harness.py AREA --saver SCR --probe EXE ... --render ONDELIS_RENDER
 
-AREA is one of cmdline, fullscreen, pixels, preview, dialog, password; each
-runs in its own Xvfb display and Wine prefix (winelab.Lab), so areas may run
-side by side. Exits 0 when the area passes, 1 when it fails, and 77 (which
+AREA is one of cmdline, fullscreen, pixels, preview, dialog, password, and
+install32 and install64 (the installer, --installer, in a 32-bit and a 64-bit
+Windows); each runs in its own Xvfb display and Wine prefix (winelab.Lab), so
+areas may run side by side. Exits 0 when the area passes, 1 when it fails, and 77 (which
 ctest reports as skipped) when the saver is missing or every test skipped.
 """
 
@@ -20,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import winelab  # noqa: E402
 
-AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "password")
+AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "password", "install32", "install64")
 
 
 def main():
@@ -29,14 +30,21 @@ def main():
     for option in ("saver", "probe", "preview-parent", "dialog-driver", "password-double", "mpr-double",
                    "render"):
         parser.add_argument("--" + option, required=True)
+    parser.add_argument("--installer", help="the installer, for the install areas")
     parser.add_argument("tests", nargs="*", help="names of single tests to run")
     args = parser.parse_intermixed_args()
 
     for name in ("saver", "probe", "preview_parent", "dialog_driver", "password_double", "mpr_double",
                  "render"):
         setattr(winelab.Paths, name, getattr(args, name))
+    winelab.Paths.installer = args.installer
+    winelab.Paths.area = args.area
     if not os.path.isfile(args.saver):
         print("SKIPPED: the saver %s has not been built" % args.saver)
+        return 77
+    installing = args.area.startswith("install")
+    if installing and not (args.installer and os.path.isfile(args.installer)):
+        print("SKIPPED: the installer %s has not been built (makensis missing?)" % args.installer)
         return 77
 
     # ctest ends a test that runs too long with SIGTERM; turn it into an
@@ -46,7 +54,7 @@ def main():
 
     signal.signal(signal.SIGTERM, interrupted)
 
-    module = importlib.import_module("test_" + args.area)
+    module = importlib.import_module("test_install" if installing else "test_" + args.area)
     loader = unittest.defaultTestLoader
     if args.tests:
         suite = loader.loadTestsFromNames(args.tests, module)

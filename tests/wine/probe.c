@@ -227,7 +227,10 @@ int main(int argc, char** argv) {
         PROCESS_INFORMATION pi;
         memset(&si, 0, sizeof si);
         si.cb = sizeof si;
-        if (!CreateProcessA(argv[3], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+        /* An empty program name lets the command line's first word find the
+           program, as the platform does when it starts a saver by name. */
+        const char* program = argv[3][0] ? argv[3] : NULL;
+        if (!CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
             printf("error cannot start (%lu)\n", (unsigned long)GetLastError());
             return 1;
         }

@@ -36,6 +36,7 @@ class Paths:
 
     saver = probe = preview_parent = dialog_driver = None
     password_double = mpr_double = render = None
+    installer = area = None
 
 
 def die_with_parent():
@@ -148,9 +149,12 @@ class SaverRun:
 
 
 class Lab:
-    def __init__(self, area, screen=(640, 480)):
+    def __init__(self, area, screen=(640, 480), arch="win32"):
         self.area = area
         self.screen = screen
+        # win32: a 32-bit Windows; win64: a 64-bit one, where 32-bit programs
+        # run under WoW64 and see SysWOW64 as their system folder.
+        self.arch = arch
         self.procs = []
         self.xvfb = None
         self.root = None
@@ -166,7 +170,7 @@ class Lab:
             self.env.update(DISPLAY=":%d" % self.display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                             # The saver is 32-bit: a 32-bit prefix is half the size
                             # and boots in half the time.
-                            WINEARCH="win32",
+                            WINEARCH=self.arch,
                             # No installer dialogs for the .NET and HTML runtimes.
                             WINEDLLOVERRIDES="mscoree,mshtml=d")
             for key in ("WINESERVER", "WINELOADER"):
@@ -273,6 +277,49 @@ class Lab:
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
+
+    @property
+    def system_dir(self):
+        """The folder that a 32-bit program's system directory really is."""
+        folder = "syswow64" if self.arch == "win64" else "system32"
+        return os.path.join(self.prefix, "drive_c", "windows", folder)
+
+    def host_path(self, windows):
+        """The file that a C: path of the prefix names; the prefix's folders are
+        lower case, whatever case the path uses."""
+        drive, _, rest = windows.partition(":")
+        if drive.upper() != "C":
+            raise AssertionError("not a C: path: %r" % windows)
+        path = os.path.join(self.prefix, "drive_c")
+        for part in [p for p in rest.split("\\") if p]:
+            names = {name.lower(): name for name in os.listdir(path)} if os.path.isdir(path) else {}
+            path = os.path.join(path, names.get(part.lower(), part))
+        return path
+
+    def registry_value(self, key, name):
+        """(type, data) of a registry value as `reg query` shows it, or None."""
+        result = self.wine(["reg", "query", key, "/v", name])
+        if result.returncode != 0:
+            return None
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) >= 2 and fields[0].lower() == name.lower() and fields[1].startswith("REG_"):
+                return fields[1], fields[2] if len(fields) == 3 else ""
+        return None
+
+    def registry_subkeys(self, key):
+        """The names of a key's subkeys, or [] when the key is missing."""
+        result = self.wine(["reg", "query", key])
+        if result.returncode != 0:
+            return []
+        # reg spells the root out (HKEY_LOCAL_MACHINE for HKLM).
+        tail = "\\" + key.split("\\", 1)[1].lower()
+        names = []
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parent, _, name = line.strip().rpartition("\\")
+            if line.startswith("HKEY_") and parent.lower().endswith(tail):
+                names.append(name)
+        return names
 
     @property
     def control_ini(self):
