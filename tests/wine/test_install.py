@@ -9,6 +9,7 @@ The steps build on each other in the order of their names.
 import os
 import re
 import struct
+import subprocess
 import unittest
 
 import winelab
@@ -39,9 +40,13 @@ def uninstall_key():
     return r"HKLM\%s\Microsoft\Windows\CurrentVersion\Uninstall" % node
 
 
+def entries():
+    """The values of the Apps entry, as {name: data}."""
+    return {name: data for name, (_, data) in lab.registry_values(uninstall_key() + r"\Ondelis").items()}
+
+
 def entry(name):
-    value = lab.registry_value(uninstall_key() + r"\Ondelis", name)
-    return value[1] if value else None
+    return entries().get(name)
 
 
 def installed_saver():
@@ -57,6 +62,21 @@ def file_version(path):
         raise AssertionError("%s has no version resource" % path)
     high, low = struct.unpack("<II", data[at + 8:at + 16])
     return "%d.%d.%d" % (high >> 16, high & 0xFFFF, low >> 16)
+
+
+def x_window_titles():
+    """The UTF-8 titles of the display's X windows: Wine's own titles there are
+    exact in any language, unlike those of the ANSI calls."""
+    ids = subprocess.run(["xdotool", "search", "--name", "."], env=lab.env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, timeout=30).stdout.decode().split()
+    titles = []
+    for window in ids:
+        shown = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], env=lab.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=30).stdout.decode("utf-8", "replace")
+        match = re.search(r'= "(.*)"', shown)
+        if match:
+            titles.append(match.group(1))
+    return titles
 
 
 def install(*options):
@@ -105,17 +125,18 @@ class Installer(unittest.TestCase):
         self.assertIsNone(lab.registry_value(DESKTOP, "SCRNSAVE.EXE"))
 
     def test_2_apps_entry(self):
-        self.assertEqual(entry("DisplayName"), "Ondelis")
-        self.assertEqual(entry("DisplayVersion"), self.version)
-        self.assertTrue(entry("Publisher"))
-        self.assertEqual(lab.host_path(entry("DisplayIcon")), installed_saver())
-        uninstaller = re.fullmatch(r'"(.+)"', entry("UninstallString")).group(1)
-        self.assertEqual(entry("QuietUninstallString"), '"%s" /S' % uninstaller)
+        values = entries()
+        self.assertEqual(values.get("DisplayName"), "Ondelis")
+        self.assertEqual(values.get("DisplayVersion"), self.version)
+        self.assertTrue(values.get("Publisher"))
+        self.assertEqual(lab.host_path(values["DisplayIcon"]), installed_saver())
+        uninstaller = re.fullmatch(r'"(.+)"', values["UninstallString"]).group(1)
+        self.assertEqual(values.get("QuietUninstallString"), '"%s" /S' % uninstaller)
         self.assertRegex(uninstaller, r"^C:\\Program Files( \(x86\))?\\Ondelis\\")
         self.assertTrue(os.path.isfile(lab.host_path(uninstaller)))
-        size_kib = int(entry("EstimatedSize"), 16)
+        size_kib = int(values["EstimatedSize"], 16)
         self.assertEqual(size_kib, (os.path.getsize(installed_saver()) + 1023) // 1024)
-        self.assertEqual((entry("NoModify"), entry("NoRepair")), ("0x1", "0x1"))
+        self.assertEqual((values.get("NoModify"), values.get("NoRepair")), ("0x1", "0x1"))
 
     def test_3_installed_saver_runs_full_screen_from_its_short_name(self):
         run = self.start_installed("ONDELIS.SCR /S")
@@ -158,6 +179,20 @@ class Installer(unittest.TestCase):
         uninstall()
         self.assertEqual(lab.registry_value(DESKTOP, "SCRNSAVE.EXE"),
                          ("REG_SZ", r"C:\windows\system32\OTHER.SCR"))
+
+    def test_8_pages_speak_the_system_language(self):
+        if lab.arch != "win32":
+            self.skipTest("the pages are the same in both Windows")
+        for lang, title in (("C.UTF-8", "Ondelis %s Setup"), ("ja_JP.UTF-8", "Ondelis %s セットアップ")):
+            env = {"LANG": lang, "LC_ALL": lang}
+            lab.spawn(["wine", windows_path(winelab.Paths.installer)], "installer", env=env)
+            try:
+                wait_until(lambda: title % self.version in x_window_titles(), 90,
+                           "a page titled %r" % (title % self.version), interval=0.5)
+            finally:
+                # Last of all: programs that Wine starts after this, with the
+                # persistent server gone, would hold the output of lab.wine open.
+                lab.kill_wine()
 
 
 if __name__ == "__main__":

@@ -296,15 +296,25 @@ class Lab:
             path = os.path.join(path, names.get(part.lower(), part))
         return path
 
-    def registry_value(self, key, name):
-        """(type, data) of a registry value as `reg query` shows it, or None."""
-        result = self.wine(["reg", "query", key, "/v", name])
+    def registry_values(self, key):
+        """{name: (type, data)} of a key's values as `reg query` shows them;
+        {} when the key is missing. Names are given as stored; data as text."""
+        result = self.wine(["reg", "query", key])
+        values = {}
         if result.returncode != 0:
-            return None
+            return values
         for line in result.stdout.decode("utf-8", "replace").splitlines():
-            fields = line.strip().split(None, 2)
-            if len(fields) >= 2 and fields[0].lower() == name.lower() and fields[1].startswith("REG_"):
-                return fields[1], fields[2] if len(fields) == 3 else ""
+            # reg separates name, type and data by four blanks.
+            fields = line.strip().split("    ")
+            if len(fields) >= 2 and fields[1].startswith("REG_") and not line.startswith("HKEY_"):
+                values[fields[0]] = (fields[1], fields[2] if len(fields) > 2 else "")
+        return values
+
+    def registry_value(self, key, name):
+        """(type, data) of a registry value, or None."""
+        for stored, value in self.registry_values(key).items():
+            if stored.lower() == name.lower():
+                return value
         return None
 
     def registry_subkeys(self, key):
