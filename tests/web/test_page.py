@@ -76,8 +76,9 @@ class CanvasEqualsTheRender(PixelsMatch):
         ((240, 220), 4, ticks_per_term(240, 220) - 1, {}),
         ((320, 240), 21, ticks_per_term(320, 240) + 150, {}),
         ((640, 480), 7, ticks_per_term(640, 480) - 1, {}),
-        ((400, 300), 12, 900, {"scale": "linear", "enlarge": "25", "defocus": "3.5", "aberration": "1.5"}),
-        ((320, 240), 2, 400, {"captions": "0", "aberration": "0.7 rad"}),
+        ((400, 300), 12, 900, {"scale": "linear", "enlarge": "25", "defocus": "3.5",
+                                 "aberration": "1.5 rad"}),
+        ((320, 240), 2, 400, {"captions": "0", "aberration": "0.7"}),
     ]
     TO_INI = {"scale": ("Linear", {"linear": "1", "log": "0"}), "enlarge": ("Enlarge Factor", None),
               "captions": ("Display Illustration", None), "defocus": ("Defocus", None),
