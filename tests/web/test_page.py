@@ -107,6 +107,14 @@ class Controls(PixelsMatch):
     SIZE = (320, 240)
     STEPS = 300
 
+    def last_section_column(self):
+        """[x, y, width, height] of the section column the last step drew."""
+        width, height = self.SIZE
+        unit_x, unit_y = width // 6, (height - 20) // 4
+        map_ticks = 2 * (unit_y - 1)
+        column = -(2 * unit_x - 1) + self.STEPS - map_ticks - 1
+        return [4 * unit_x + column, unit_y + 20 - (unit_y - 1), 1, 2 * (unit_y - 1)]
+
     def start_paused(self, **params):
         browser.open(page_url(size="%dx%d" % self.SIZE, **params))
         browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
@@ -129,6 +137,9 @@ class Controls(PixelsMatch):
                 browser.evaluate(script)
                 self.step()
                 self.assertEqual(browser.evaluate("ondelis.ticks"), self.STEPS)
+                # The last step drew one column of the section, and only that
+                # reached the canvas.
+                self.assertEqual(browser.evaluate("ondelis.painted"), self.last_section_column())
                 self.assertSamePixels(self.SIZE, render(self.SIZE, term, self.STEPS), what)
 
     def test_settings_controls_change_the_picture(self):
