@@ -204,6 +204,5 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() { return run ? run->settin
 EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
     return run ? run->settings.aberrationText : "2.0";
 }
-EMSCRIPTEN_KEEPALIVE int ondelisHasFont() { return font ? 1 : 0; }
 
 }  // extern "C"
