@@ -10,7 +10,7 @@ native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
 # The X screen saver hack, its tests on Xvfb and the real daemon, and its
 # Debian package.
-x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev fakeroot)
+x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
                 imagemagick python3)
 
