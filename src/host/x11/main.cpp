@@ -248,6 +248,12 @@ int run(int argc, char** argv) {
         }
     }
 
+    // Before anything is created, so that a signal during the setup still
+    // ends the hack cleanly.
+    if (!installSignals()) {
+        printError("cannot set up signal handling");
+        return exitFailure;
+    }
     XSetErrorHandler(recordError);
     XSetIOErrorHandler(lostConnection);
     const char* displayName = options.displayGiven ? options.display.c_str() : nullptr;
@@ -301,13 +307,6 @@ int run(int argc, char** argv) {
     }
     XSync(display, False);
     errorTrap.count = 0;
-
-    if (!installSignals()) {
-        printError("cannot set up signal handling");
-        if (target.own) XDestroyWindow(display, target.window);
-        XCloseDisplay(display);
-        return exitFailure;
-    }
 
     std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(16);
     if (font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
@@ -390,8 +389,25 @@ int run(int argc, char** argv) {
             errorTrap.count = 0;
         }
 
+        // The wait comes first even when a tick is overdue, so that ticks
+        // slower than the period still let signals through.
         const bool ticking = !options.ticksGiven || scene.ticksDone < options.ticks;
         std::int64_t now = monotonicNanoseconds();
+        int timeout = -1;
+        if (ticking) timeout = now >= nextTick ? 0 : static_cast<int>((nextTick - now + 999999) / 1000000);
+        pollfd waits[2] = {{connection, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        const int ready = poll(waits, 2, timeout);
+        if (ready < 0 && errno != EINTR) {
+            printError("cannot wait for the display");
+            exitCode = exitFailure;
+            break;
+        }
+        if (ready > 0 && (waits[1].revents & POLLIN) != 0) break;
+        if (ready > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0 && XPending(display) == 0) {
+            lostConnection(display);
+        }
+
+        now = monotonicNanoseconds();
         if (ticking && now >= nextTick) {
             Animation animation{scene.settings, scene.layout, scene.state};
             animationTick(animation);
@@ -405,22 +421,6 @@ int run(int argc, char** argv) {
             nextTick += period;
             now = monotonicNanoseconds();
             if (nextTick < now) nextTick = now;
-            continue;
-        }
-
-        pollfd waits[2] = {{connection, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-        int timeout = -1;
-        if (ticking) timeout = static_cast<int>((nextTick - now + 999999) / 1000000);
-        const int ready = poll(waits, 2, timeout);
-        if (ready < 0 && errno != EINTR) {
-            printError("cannot wait for the display");
-            exitCode = exitFailure;
-            break;
-        }
-        if (ready > 0 && (waits[1].revents & POLLIN) != 0) {
-            running = false;
-        } else if (ready > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0 && XPending(display) == 0) {
-            lostConnection(display);
         }
     }
 
