@@ -3,7 +3,7 @@ size, term, settings and ticks, captions included."""
 
 import unittest
 
-from xlab import Lab
+from xlab import Image, Lab
 
 lab = None
 
@@ -63,5 +63,20 @@ class WindowPixels(unittest.TestCase):
         lab.wait_for_picture(window, lab.render(320, 240, 2, 150))
         self.assertEqual(lab.xwin_command("resize %x 400 300" % window), "ok")
         lab.wait_for_picture(window, lab.render(400, 300, 2, 150))
+        hack.signal(15)
+        self.assertEqual(hack.wait(10), 0)
+
+
+class SixteenBitScreen(unittest.TestCase):
+    def test_colours_keep_the_high_bits_of_each_channel(self):
+        small = Lab("pixels16", screen=(400, 300), depth=16)
+        self.addCleanup(small.stop)
+        small.start()
+        window = small.create_window(320, 240)
+        hack = small.hack(["-window-id", hex(window), "--term", "6", "--ticks", "300"])
+        full = lab.render(320, 240, 6, 300)
+        # 5 bits of red, 6 of green, 5 of blue, read back with zero low bits.
+        kept = bytes(value & (0xFC if i % 3 == 1 else 0xF8) for i, value in enumerate(full.rgb))
+        small.wait_for_picture(window, Image(320, 240, kept))
         hack.signal(15)
         self.assertEqual(hack.wait(10), 0)

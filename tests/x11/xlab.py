@@ -164,9 +164,10 @@ class Hack:
 
 
 class Lab:
-    def __init__(self, area, screen=(1280, 1024)):
+    def __init__(self, area, screen=(1280, 1024), depth=24):
         self.area = area
         self.screen = screen
+        self.depth = depth
         self.procs = []
         self.xvfb = self.xwin = None
         self.tmp = tempfile.mkdtemp(prefix="ondelis-x11-%s-" % area)
@@ -183,7 +184,7 @@ class Lab:
         self._reply(30, "ready")
 
     def _start_xvfb(self):
-        size = "%dx%dx24" % self.screen
+        size = "%dx%dx%d" % (self.screen + (self.depth,))
         for number in DISPLAYS:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
@@ -243,7 +244,7 @@ class Lab:
         self.xwin.stdin.flush()
         return self._reply(timeout)
 
-    def create_window(self, width, height, depth=24, x=0, y=0, direct=False):
+    def create_window(self, width, height, depth=0, x=0, y=0, direct=False):
         reply = self.xwin_command("create %d %d %d %d %d%s" % (width, height, depth, x, y,
                                                                 " direct" if direct else ""))
         if not reply.startswith("window "):
