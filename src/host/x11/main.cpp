@@ -78,8 +78,9 @@ int signalPipe[2] = {-1, -1};
 void onSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    if (write(signalPipe[1], &byte, 1) < 0) {
-    }
+    // A full pipe already holds a wake-up, so a failed write loses nothing.
+    const ssize_t written = write(signalPipe[1], &byte, 1);
+    static_cast<void>(written);
     errno = saved;
 }
 
