@@ -8,6 +8,9 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
+# The X screen saver hack, its tests on Xvfb and the real daemon, and its
+# Debian package.
+x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
                 imagemagick python3)
 # The page: emscripten, the tools that fetch and unpack FreeType's Debian
@@ -47,7 +50,7 @@ cmake_extra=()
 [ "${CI:-}" = "true" ] && cmake_extra+=(-DONDELIS_WERROR=ON)
 
 build_native() {
-    ensure_packages "${native_packages[@]}"
+    ensure_packages "${native_packages[@]}" "${x11_packages[@]}"
     cmake --preset native "${cmake_extra[@]}" >/dev/null
     cmake --build --preset native -j "$jobs"
 }
