@@ -194,7 +194,7 @@ class Lab:
             socket = "/tmp/.X11-unix/X%d" % number
             deadline = time.monotonic() + 30
             while proc.poll() is None and time.monotonic() < deadline:
-                if os.path.exists(socket) and self._answers(number):
+                if os.path.exists(socket) and self._owns(number, proc) and self._answers(number):
                     self.xvfb = proc
                     self.display = ":%d" % number
                     self.env = dict(os.environ, DISPLAY=self.display)
@@ -205,6 +205,16 @@ class Lab:
                 proc.kill()
             proc.wait()
         raise AssertionError("no free X display in :%d-:%d" % (DISPLAYS[0], DISPLAYS[-1]))
+
+    @staticmethod
+    def _owns(number, proc):
+        """Whether the display's lock names this server: when two tests start
+        on one number at once, the loser sees the winner's socket too."""
+        try:
+            with open("/tmp/.X%d-lock" % number) as lock:
+                return int(lock.read().strip() or 0) == proc.pid
+        except (OSError, ValueError):
+            return False
 
     @staticmethod
     def _answers(number):
