@@ -1,5 +1,5 @@
 # Shared by scripts/run, scripts/test and .ci/run: installing what is missing
-# and building the two configurations.
+# and building the three configurations.
 
 set -euo pipefail
 
@@ -8,8 +8,15 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
+# The X screen saver hack, its tests on Xvfb and the real daemon, and its
+# Debian package.
+x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
                 imagemagick python3 nsis)
+# The page: emscripten, the tools that fetch and unpack FreeType's Debian
+# source, the caption font, and the browser its tests run in.
+web_packages=(emscripten cmake make dpkg-dev xz-utils ca-certificates debian-archive-keyring fontconfig
+              fonts-dejavu-core chromium python3)
 
 missing_packages() {
     local package
@@ -43,9 +50,17 @@ cmake_extra=()
 [ "${CI:-}" = "true" ] && cmake_extra+=(-DONDELIS_WERROR=ON)
 
 build_native() {
-    ensure_packages "${native_packages[@]}"
+    ensure_packages "${native_packages[@]}" "${x11_packages[@]}"
     cmake --preset native "${cmake_extra[@]}" >/dev/null
     cmake --build --preset native -j "$jobs"
+}
+
+build_web() {
+    ensure_packages "${web_packages[@]}"
+    # Debian's emcc finds its JavaScript modules only through NODE_PATH.
+    export NODE_PATH=/usr/share/nodejs
+    ONDELIS_JOBS="$jobs" cmake --preset web "${cmake_extra[@]}" >/dev/null
+    cmake --build --preset web -j "$jobs"
 }
 
 build_win32() {

@@ -10,6 +10,24 @@ MemoryRaster::MemoryRaster(int width, int height, Color background)
       height_(height > 0 ? height : 0),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), background) {}
 
+DirtyRect MemoryRaster::takeDirty() {
+    const DirtyRect taken = dirty_;
+    dirty_ = DirtyRect{};
+    return taken;
+}
+
+// Callers pass a box already clipped to the raster.
+void MemoryRaster::markDirty(int left, int top, int right, int bottom) {
+    if (dirty_.empty()) {
+        dirty_ = DirtyRect{left, top, right, bottom};
+        return;
+    }
+    if (left < dirty_.left) dirty_.left = left;
+    if (top < dirty_.top) dirty_.top = top;
+    if (right > dirty_.right) dirty_.right = right;
+    if (bottom > dirty_.bottom) dirty_.bottom = bottom;
+}
+
 PenHandle MemoryRaster::createPen(Color color) {
     PenHandle pen = nextPen_++;
     pens_[pen] = color;
@@ -31,6 +49,7 @@ void MemoryRaster::selectSystemFont() {}
 void MemoryRaster::setPixel(int x, int y, Color color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y) * width_ + x] = color & 0x00FFFFFF;
+    markDirty(x, y, x + 1, y + 1);
 }
 
 void MemoryRaster::moveTo(int x, int y) {

@@ -28,6 +28,16 @@ public:
     virtual const GlyphBitmap& glyph(char32_t codepoint) = 0;
 };
 
+// The part of a raster that drawing changed: columns left .. right - 1 and
+// rows top .. bottom - 1; empty when right <= left.
+struct DirtyRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
 // A drawing surface in memory, with the device interface's rules.
 class MemoryRaster final : public DrawingSurface {
 public:
@@ -41,6 +51,10 @@ public:
     Color pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     const std::vector<Color>& pixels() const { return pixels_; }
     int livePens() const { return static_cast<int>(pens_.size()); }
+
+    // The bounding box of every pixel written since the last call, which a
+    // host copies to its screen; the box starts empty again.
+    DirtyRect takeDirty();
 
     PenHandle createPen(Color color) override;
     void deletePen(PenHandle pen) override;
@@ -60,6 +74,8 @@ public:
     void drawText(const char* utf8, const TextRect& rect) override;
 
 private:
+    void markDirty(int left, int top, int right, int bottom);
+
     int width_;
     int height_;
     std::vector<Color> pixels_;
@@ -72,6 +88,7 @@ private:
     Color background_ = colorWhite;
     Color textColor_ = colorBlack;
     RasterFont* font_ = nullptr;
+    DirtyRect dirty_;
 };
 
 }  // namespace ondelis

@@ -126,6 +126,8 @@ void MemoryRaster::drawText(const char* utf8, const TextRect& rect) {
     const std::int64_t clipBottom = std::min<std::int64_t>({rect.bottom, cellTop + cellHeight, height_});
     if (clipLeft >= clipRight || clipTop >= clipBottom) return;
 
+    markDirty(static_cast<int>(clipLeft), static_cast<int>(clipTop), static_cast<int>(clipRight),
+              static_cast<int>(clipBottom));
     const Color cell = background_ & 0x00FFFFFF;
     const Color ink = textColor_ & 0x00FFFFFF;
     for (std::int64_t y = clipTop; y < clipBottom; ++y) {

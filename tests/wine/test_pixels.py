@@ -23,13 +23,6 @@ from winelab import Lab, read_png, run_dialog_driver, wait_until
 
 TERMS = 22
 CAPTION_ROWS = 20
-# Pixels off by one step of their colour scale, where a value lies within
-# rounding of a step. The saver computes cos, sin, atan and log10 correctly
-# rounded, and the native renderer with the C library, which misrounds a few
-# inputs; at a band edge such a last-bit difference moves a pixel one step.
-# None is seen at these sizes, but the first term is random. Any other
-# difference fails.
-MAX_STRAY_PIXELS = 8
 
 lab = None
 
@@ -200,29 +193,6 @@ def differences(shot, expected, layout, ignored):
     return found
 
 
-def wavefront_index(rgb):
-    r, g, b = rgb
-    if b == 0 and g == 255 - r:
-        return r
-    if r == 0 and g == 255 - b:
-        return -b
-    return None
-
-
-def one_step_apart(seen, expected):
-    """True when two pixels are neighbours on one of the pictures' colour
-    scales: the wavefront's blue-green-red, the section's blue-white or the
-    focal images' red-white (whose 8-bit brightness wraps)."""
-    a, b = wavefront_index(seen), wavefront_index(expected)
-    if a is not None and b is not None and abs(a - b) == 1:
-        return True
-    for fixed, varying in ((2, (0, 1)), (0, (1, 2))):
-        if seen[fixed] == expected[fixed] == 255 and all(
-                seen[varying[0]] == seen[i] and expected[varying[0]] == expected[i] for i in varying):
-            return (seen[varying[0]] - expected[varying[0]]) % 256 in (1, 255)
-    return False
-
-
 def caption_colours(shot, layout):
     """Which of the three caption colours appear in their rectangles; None when
     the band is black (between two terms)."""
@@ -319,12 +289,10 @@ class PixelCase(unittest.TestCase):
                                if (x, y) in diagonals)
             report.append("term %d tick %d: %d stray pixels %s, %d differences on the diagonals"
                           % (term, n, len(strays), strays[:6], on_diagonals))
-            wrong = [p for p in strays if not one_step_apart(p[2], p[3])]
-            self.assertFalse(wrong, "screenshot %d (term %d after %d ticks) differs from the render in %d "
-                             "pixels (x, y, seen, rendered): %s" % (len(shots), term, n, len(wrong), wrong[:10]))
-            self.assertLessEqual(len(strays), MAX_STRAY_PIXELS,
-                                 "screenshot %d (term %d after %d ticks) differs from the render: %s"
-                                 % (len(shots), term, n, strays[:20]))
+            # Both programs compute every pixel with the same functions in the
+            # same order: any difference is a fault.
+            self.assertFalse(strays, "screenshot %d (term %d after %d ticks) differs from the render in %d "
+                             "pixels (x, y, seen, rendered): %s" % (len(shots), term, n, len(strays), strays[:10]))
             terms_seen.append(term)
             shots.append(shot)
         print("\n  %dx%d, first term %d:\n    %s" % (size[0], size[1], first_term, "\n    ".join(report)))

@@ -20,6 +20,9 @@ public:
     // letters of the captions, at the largest pixel size whose cell is at
     // most maxCellHeight high. Null when no such face can be opened.
     static std::unique_ptr<FreeTypeFont> openSansWithGreek(int maxCellHeight = 16);
+    // The same for the face faceIndex of a font file: null when FreeType
+    // cannot open it or it is not scalable.
+    static std::unique_ptr<FreeTypeFont> openFile(const std::string& file, int faceIndex, int maxCellHeight);
 
     ~FreeTypeFont() override;
     FreeTypeFont(const FreeTypeFont&) = delete;

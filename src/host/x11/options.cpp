@@ -1,0 +1,260 @@
+#include "host/x11/options.h"
+
+#include <cstring>
+
+#include "optics/terms.h"
+#include "settings/ini_profile.h"
+
+namespace ondelis {
+
+const char* const hackUsageText =
+    "Usage: ondelis [OPTION]...\n"
+    "Ondelis, a screen saver that teaches optics, as a hack of the X screen saver.\n"
+    "Every option may be written with one dash or two.\n"
+    "\n"
+    "Where it draws:\n"
+    "  -window          a window of its own titled \"Ondelis\" (the default); q, Escape,\n"
+    "                   Ctrl-C or the window's close button end it\n"
+    "  -geometry WxH    the size of that window (default 1024x768)\n"
+    "  -root            the window in $XSCREENSAVER_WINDOW (hex with 0x, or decimal),\n"
+    "                   else the virtual root, else the root window\n"
+    "  -window-id ID    an existing window (hex with 0x, or decimal); wins over -root\n"
+    "  -display NAME    the X display (default $DISPLAY)\n"
+    "  -fps             report the ticks per second on stderr when it ends\n"
+    "\n"
+    "The saver's six settings:\n"
+    "  --settings FILE  read them from section [ScreenSaver.Ondelis] of an INI file;\n"
+    "                   options after it win\n"
+    "  --scale linear|log      brightness scale of the intensity pictures (log)\n"
+    "  --enlarge N             brightness gain in tenths (10)\n"
+    "  --captions, --no-captions   captions, legend, guides and marks (on)\n"
+    "  --defocus TEXT          defocus of the outer focal-plane images (5.0)\n"
+    "  --aberration TEXT       the term's coefficient, shown as typed (2.0)\n"
+    "\n"
+    "  --term K         the first term, 0 to 21 (default: chosen at random)\n"
+    "  --ticks N        stop drawing after N ticks of 10 ms and keep the picture\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when ended by a key, the close button, SIGTERM or SIGINT, or\n"
+    "when its window is destroyed; 2 for a bad option, a display that cannot be\n"
+    "opened or a window id that names no window; 1 when the display or the window\n"
+    "fails while it runs, or the window's visual cannot be drawn.\n";
+
+namespace {
+
+constexpr std::int64_t maxSide = 16384;
+
+std::string quoted(const std::string& text) { return quotedArgument(text); }
+
+bool parseCount(const std::string& text, std::int64_t limit, std::int64_t& value) {
+    if (text.empty()) return false;
+    std::int64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const int digit = c - '0';
+        if (result > (limit - digit) / 10) return false;
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
+}
+
+// A signed 32-bit decimal, as the settings file may hold it.
+bool parseInt32(const std::string& text, std::int32_t& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::int64_t magnitude = 0;
+    if (!parseCount(text.substr(start), negative ? 2147483648LL : 2147483647LL, magnitude)) return false;
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// WxH, optionally followed by a position, which a window of its own leaves to
+// the window manager.
+bool parseGeometry(const std::string& text, std::int32_t& width, std::int32_t& height) {
+    const std::size_t cross = text.find_first_of("xX");
+    if (cross == std::string::npos) return false;
+    const std::size_t position = text.find_first_of("+-", cross);
+    const std::string sizePart =
+        text.substr(cross + 1, position == std::string::npos ? std::string::npos : position - cross - 1);
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    if (!parseCount(text.substr(0, cross), maxSide, w) || !parseCount(sizePart, maxSide, h)) return false;
+    if (w < 1 || h < 1) return false;
+    if (position != std::string::npos) {
+        // [+-]X[+-]Y
+        std::size_t i = position;
+        for (int coordinate = 0; coordinate < 2; ++coordinate) {
+            if (i >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
+            const std::size_t digits = text.find_first_of("+-", i + 1);
+            std::int64_t ignored = 0;
+            if (!parseCount(
+                    text.substr(i + 1, digits == std::string::npos ? std::string::npos : digits - i - 1),
+                    maxSide, ignored)) {
+                return false;
+            }
+            i = digits == std::string::npos ? text.size() : digits;
+        }
+        if (i != text.size()) return false;
+    }
+    width = static_cast<std::int32_t>(w);
+    height = static_cast<std::int32_t>(h);
+    return true;
+}
+
+bool copySettingText(const std::string& value, char (&target)[settingsTextSize]) {
+    if (value.size() >= settingsTextSize || value.find('\0') != std::string::npos) return false;
+    std::memcpy(target, value.c_str(), value.size() + 1);
+    return true;
+}
+
+const char* const optionsWithValue[] = {"-window-id", "-display", "-geometry",   "-settings", "-scale",
+                                        "-enlarge",   "-defocus", "-aberration", "-term",     "-ticks"};
+const char* const flagOptions[] = {"-root",    "-window",   "-fps",        "-help",
+                                   "-version", "-captions", "-no-captions"};
+
+bool isOneOf(const std::string& name, const char* const* names, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (name == names[i]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string quotedArgument(const std::string& text) {
+    std::string shown = "'";
+    for (unsigned char c : text) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    return shown + "'";
+}
+
+bool parseWindowId(const std::string& text, std::uint32_t& id) {
+    std::int64_t value = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (text.size() > 10) return false;
+        for (std::size_t i = 2; i < text.size(); ++i) {
+            const char c = text[i];
+            int digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return false;
+            }
+            value = value * 16 + digit;
+        }
+    } else if (!parseCount(text, 0xFFFFFFFFLL, value)) {
+        return false;
+    }
+    if (value == 0) return false;
+    id = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& error) {
+    bool windowIdGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        // One dash or two, as X programs and GNU programs write them.
+        std::string name = argument.rfind("--", 0) == 0 ? argument.substr(1) : argument;
+        const bool takesValue = isOneOf(name, optionsWithValue, std::size(optionsWithValue));
+        if (!takesValue && !isOneOf(name, flagOptions, std::size(flagOptions))) {
+            error = argument.rfind('-', 0) == 0 ? "unknown option " + quoted(argument) + " (see --help)"
+                                                : "unexpected argument " + quoted(argument) + " (see --help)";
+            return false;
+        }
+        if (name == "-help") {
+            options.help = true;
+            return true;
+        }
+        if (name == "-version") {
+            options.version = true;
+            return true;
+        }
+        if (!takesValue) {
+            if (name == "-root") {
+                if (!windowIdGiven) options.target = HackTarget::root;
+            } else if (name == "-window") {
+                if (!windowIdGiven) options.target = HackTarget::ownWindow;
+            } else if (name == "-fps") {
+                options.fps = true;
+            } else if (name == "-captions") {
+                options.settings.displayIllustration = 1;
+            } else {
+                options.settings.displayIllustration = 0;
+            }
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = "option " + argument + " needs a value (see --help)";
+            return false;
+        }
+        const std::string value = argv[++i];
+        std::int64_t number = 0;
+        if (name == "-window-id") {
+            if (!parseWindowId(value, options.windowId)) {
+                error = argument + " needs a window id, hex with 0x or decimal, not " + quoted(value);
+                return false;
+            }
+            windowIdGiven = true;
+            options.target = HackTarget::windowId;
+        } else if (name == "-display") {
+            options.displayGiven = true;
+            options.display = value;
+        } else if (name == "-geometry") {
+            if (!parseGeometry(value, options.width, options.height)) {
+                error = argument + " needs WxH, two whole numbers from 1 to 16384, not " + quoted(value);
+                return false;
+            }
+        } else if (name == "-settings") {
+            // The profile reader takes a missing file for an empty one; a file
+            // named on the command line must be there.
+            if (!isReadableFile(value.c_str())) {
+                error = "cannot read settings file " + quoted(value);
+                return false;
+            }
+            IniProfile profile(value);
+            loadSettings(options.settings, profile, defaultSettingsSection);
+        } else if (name == "-scale") {
+            if (value != "linear" && value != "log") {
+                error = argument + " needs linear or log, not " + quoted(value);
+                return false;
+            }
+            options.settings.linear = value == "linear" ? 1 : 0;
+            options.settings.logarithm = value == "linear" ? 0 : 1;
+        } else if (name == "-enlarge") {
+            if (!parseInt32(value, options.settings.enlargeFactor)) {
+                error = argument + " needs a whole number, not " + quoted(value);
+                return false;
+            }
+        } else if (name == "-defocus" || name == "-aberration") {
+            char(&text)[settingsTextSize] =
+                name == "-defocus" ? options.settings.defocusText : options.settings.aberrationText;
+            if (!copySettingText(value, text)) {
+                error = argument + " takes at most 127 bytes of text";
+                return false;
+            }
+        } else if (name == "-term") {
+            if (!parseCount(value, aberrationTermCount - 1, number)) {
+                error = argument + " needs a whole number from 0 to 21, not " + quoted(value);
+                return false;
+            }
+            options.termGiven = true;
+            options.term = static_cast<std::int32_t>(number);
+        } else {
+            if (!parseCount(value, INT64_MAX, number)) {
+                error = argument + " needs a whole number of 0 or more, not " + quoted(value);
+                return false;
+            }
+            options.ticksGiven = true;
+            options.ticks = number;
+        }
+    }
+    return true;
+}
+
+}  // namespace ondelis

@@ -1,0 +1,199 @@
+"""Headless Chromium driven over its DevTools protocol, with nothing beyond
+Python's standard library: the protocol's WebSocket is spoken here directly
+(client frames masked, server frames of any length, pings answered)."""
+
+import base64
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+
+class WebSocket:
+    def __init__(self, url, timeout):
+        match = re.match(r"ws://([^:/]+):(\d+)(/.*)", url)
+        if not match:
+            raise ValueError("not a ws:// address: %r" % url)
+        host, port, path = match.group(1), int(match.group(2)), match.group(3)
+        self.sock = socket.create_connection((host, port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall(("GET %s HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n"
+                           % (path, host, port, key)).encode())
+        self.buffer = b""
+        while b"\r\n\r\n" not in self.buffer:
+            self.buffer += self._recv()
+        head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+        if not head.startswith(b"HTTP/1.1 101"):
+            raise ConnectionError("the browser refused the WebSocket: %r" % head[:80])
+
+    def _recv(self):
+        chunk = self.sock.recv(1 << 20)
+        if not chunk:
+            raise ConnectionError("the browser closed its DevTools connection")
+        return chunk
+
+    def _take(self, count):
+        while len(self.buffer) < count:
+            self.buffer += self._recv()
+        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        return data
+
+    def send(self, text, opcode=1):
+        payload = text.encode() if isinstance(text, str) else text
+        header = bytes([0x80 | opcode])
+        if len(payload) < 126:
+            header += bytes([0x80 | len(payload)])
+        elif len(payload) < 1 << 16:
+            header += bytes([0x80 | 126]) + struct.pack(">H", len(payload))
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", len(payload))
+        mask = os.urandom(4)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(header + mask + masked)
+
+    def receive(self):
+        message = b""
+        while True:
+            first, second = self._take(2)
+            length = second & 0x7F
+            if length == 126:
+                length = struct.unpack(">H", self._take(2))[0]
+            elif length == 127:
+                length = struct.unpack(">Q", self._take(8))[0]
+            mask = self._take(4) if second & 0x80 else None
+            payload = self._take(length)
+            if mask:
+                payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+            opcode = first & 0x0F
+            if opcode == 9:
+                self.send(payload, opcode=10)
+                continue
+            if opcode == 8:
+                raise ConnectionError("the browser closed its DevTools connection")
+            if opcode in (0, 1, 2):
+                message += payload
+                if first & 0x80:
+                    return message.decode()
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+class Browser:
+    """One headless Chromium with a private profile, and one page in it."""
+
+    def __init__(self, chromium="chromium", width=1024, height=768, timeout=60):
+        self.timeout = timeout
+        self.profile = tempfile.mkdtemp(prefix="ondelis-chromium-")
+        argv = [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                "--force-device-scale-factor=1", "--hide-scrollbars", "--window-size=%d,%d" % (width, height),
+                "--user-data-dir=" + self.profile, "--remote-debugging-port=0", "about:blank"]
+        # Its own process group, so that closing ends every process it started.
+        self.process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+        self.socket = None
+        try:
+            self.socket = WebSocket(self._browser_address(), timeout)
+            self.next_id = 0
+            target = self.command("Target.createTarget", url="about:blank")["targetId"]
+            self.session = self.command("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+            self.command("Page.enable", session=True)
+            self.command("Runtime.enable", session=True)
+        except BaseException:
+            self.close()
+            raise
+
+    def _browser_address(self):
+        deadline = time.monotonic() + self.timeout
+        seen = b""
+        while time.monotonic() < deadline:
+            line = self.process.stderr.readline()
+            if not line:
+                raise RuntimeError("chromium ended before it offered DevTools: %s" % seen[-2000:].decode("replace"))
+            seen += line
+            match = re.search(rb"DevTools listening on (ws://\S+)", line)
+            if match:
+                # Later messages must not fill the pipe and stall the browser.
+                self.process.stderr.close()
+                return match.group(1).decode()
+        raise TimeoutError("chromium offered no DevTools within %d s" % self.timeout)
+
+    def command(self, method, session=False, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = self.session
+        self.socket.send(json.dumps(message))
+        while True:
+            reply = json.loads(self.socket.receive())
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply["result"]
+
+    def evaluate(self, expression):
+        """The value of a JavaScript expression in the page, promises awaited."""
+        result = self.command("Runtime.evaluate", session=True, expression=expression, returnByValue=True,
+                              awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("the page threw: %s" % result["exceptionDetails"])
+        return result["result"].get("value")
+
+    def open(self, url):
+        self.command("Page.navigate", session=True, url=url)
+        # The new document must be the one asked about.
+        self.wait_for(lambda: self.evaluate("location.href") == url, "the page to open")
+
+    def wait_for(self, condition, what, timeout=None):
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while True:
+            try:
+                if condition():
+                    return
+            except RuntimeError:
+                pass  # the document may be between two pages
+            if time.monotonic() > deadline:
+                raise TimeoutError("waited in vain for %s" % what)
+            time.sleep(0.05)
+
+    def canvas_rgb(self):
+        """(width, height, the canvas's pixels as RGB bytes)."""
+        value = self.evaluate("""(() => {
+            const c = document.getElementById('canvas');
+            const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const rgb = new Uint8Array(c.width * c.height * 3);
+            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+              rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+            }
+            let text = '';
+            for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            return [c.width, c.height, btoa(text)];
+        })()""")
+        return value[0], value[1], base64.b64decode(value[2])
+
+    def close(self):
+        if self.socket:
+            self.socket.close()
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)  # helpers that outlived the browser
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)

@@ -1,0 +1,88 @@
+"""The Debian package: what it holds, what it depends on, and that the hack
+inside it runs."""
+
+import os
+import subprocess
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+import xlab
+
+lab = None
+deb = None
+
+
+def setUpModule():
+    global lab, deb
+    lab = xlab.Lab("package")
+    unittest.addModuleCleanup(lab.stop)
+    subprocess.run(["cpack", "--config", os.path.join(xlab.Paths.build, "CPackConfig.cmake"), "-G", "DEB",
+                    "-B", lab.path("out")], check=True, stdout=subprocess.DEVNULL, timeout=300)
+    debs = [name for name in os.listdir(lab.path("out")) if name.endswith(".deb")]
+    if len(debs) != 1:
+        raise AssertionError("cpack made %r" % debs)
+    deb = lab.path("out", debs[0])
+    subprocess.run(["dpkg-deb", "-x", deb, lab.path("root")], check=True)
+
+
+def field(name):
+    return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True, text=True).stdout.strip()
+
+
+def installed(*parts):
+    return lab.path("root", "usr", *parts)
+
+
+HACK = ("libexec", "xscreensaver", "ondelis")
+
+
+class Package(unittest.TestCase):
+    def test_name_version_and_files(self):
+        version = subprocess.run([installed(*HACK), "--version"], capture_output=True, text=True,
+                                 check=True).stdout.split()[1]
+        self.assertEqual(os.path.basename(deb), "ondelis_%s_%s.deb" % (version, field("Architecture")))
+        self.assertEqual(field("Package"), "ondelis")
+        self.assertEqual(field("Version"), version)
+        listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
+        files = sorted(line.split()[-1] for line in listing.splitlines() if line.startswith("-"))
+        self.assertEqual(files, ["./usr/libexec/xscreensaver/ondelis",
+                                 "./usr/share/applications/screensavers/ondelis.desktop",
+                                 "./usr/share/man/man6/ondelis.6x",
+                                 "./usr/share/xscreensaver/config/ondelis.xml"])
+        self.assertIn("-rwxr-xr-x root/root", listing)
+
+    def test_depends_come_from_the_linked_libraries(self):
+        depends = [item.split()[0] for item in field("Depends").split(", ")]
+        for library in ("libc6", "libx11-6", "libfreetype6", "libfontconfig1", "libstdc++6"):
+            self.assertIn(library, depends)
+
+    def test_the_packaged_hack_answers_help(self):
+        result = subprocess.run([installed(*HACK), "--help"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("-root", result.stdout)
+
+    def test_every_setting_of_the_daemons_form_is_an_option_the_hack_takes(self):
+        form = ElementTree.parse(installed("share", "xscreensaver", "config", "ondelis.xml")).getroot()
+        self.assertEqual(form.get("name"), "ondelis")
+        self.assertEqual(form.find("command").get("arg"), "--root")
+        self.assertTrue(form.find("_description").text.strip())
+        args = []
+        for element in form.iter():
+            for key in ("arg-set", "arg-unset"):
+                if element.get(key):
+                    args += element.get(key).split()
+            if element.tag == "number":
+                for value in ("low", "high", "default"):
+                    args += element.get("arg").replace("%", element.get(value)).split()
+        self.assertIn("--no-captions", args)
+        # Options are read in order and --help ends the reading: it answers 0
+        # only when everything before it was accepted.
+        result = subprocess.run([installed(*HACK)] + args + ["--help"], capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_the_desktop_entry_starts_the_installed_hack(self):
+        with open(installed("share", "applications", "screensavers", "ondelis.desktop")) as f:
+            entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        self.assertEqual(entry["Exec"], "/usr/libexec/xscreensaver/ondelis -root")
+        self.assertEqual(entry["TryExec"], "/usr/libexec/xscreensaver/ondelis")

@@ -1,0 +1,82 @@
+"""The hack's window shows exactly what ondelis-render draws for the same
+size, term, settings and ticks, captions included."""
+
+import unittest
+
+from xlab import Image, Lab
+
+lab = None
+
+
+def setUpModule():
+    global lab
+    lab = Lab("pixels")
+    unittest.addModuleCleanup(lab.stop)
+    lab.start()
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+class WindowPixels(unittest.TestCase):
+    def test_two_sizes_two_terms_and_a_32_bit_visual(self):
+        # 641 ticks at 320x240 are a whole cycle but its last tick, so the
+        # captions still show; 600 at 640x480 reach the first focal image.
+        cases = [
+            dict(size=(320, 240), depth=24, at=(0, 0), term=4, ticks=641),
+            dict(size=(640, 480), depth=32, at=(330, 0), term=13, ticks=600),
+        ]
+        for case in cases:
+            case["window"] = lab.create_window(*case["size"], depth=case["depth"], x=case["at"][0],
+                                               y=case["at"][1])
+            case["hack"] = lab.hack(["-window-id", hex(case["window"]), "--term", str(case["term"]),
+                                     "--ticks", str(case["ticks"])])
+        for case in cases:
+            with self.subTest(size=case["size"], depth=case["depth"]):
+                expected = lab.render(*case["size"], case["term"], case["ticks"])
+                lab.wait_for_picture(case["window"], expected)
+                self.assertTrue(case["hack"].running(), "--ticks keeps the picture until the hack is ended")
+                case["hack"].signal(15)
+                self.assertEqual(case["hack"].wait(10), 0)
+                self.assertEqual(case["hack"].stderr(), "")
+
+    def test_settings_file_with_options_after_it_winning(self):
+        # The --enlarge before the file is overridden by it; the options after
+        # it override the file.
+        given = write(lab.path("given.ini"), "[ScreenSaver.Ondelis]\nLinear=1\nEnlarge Factor=25\n"
+                      "Display Illustration=1\nDefocus=3.0\nAberration=1.5\n")
+        meant = write(lab.path("meant.ini"), "[ScreenSaver.Ondelis]\nLinear=1\nEnlarge Factor=25\n"
+                      "Display Illustration=0\nDefocus=3.0\nAberration=0.8\n")
+        window = lab.create_window(320, 240, x=0, y=250)
+        hack = lab.hack(["--window-id", str(window), "--enlarge", "99", "--settings", given, "--no-captions",
+                         "--aberration", "0.8", "--term", "7", "--ticks", "300"])
+        lab.wait_for_picture(window, lab.render(320, 240, 7, 300, settings=meant))
+        hack.signal(15)
+        self.assertEqual(hack.wait(10), 0)
+
+    def test_resize_restarts_the_term_at_the_new_layout(self):
+        window = lab.create_window(320, 240, x=0, y=500)
+        hack = lab.hack(["-window-id", hex(window), "--term", "2", "--ticks", "150"])
+        lab.wait_for_picture(window, lab.render(320, 240, 2, 150))
+        self.assertEqual(lab.xwin_command("resize %x 400 300" % window), "ok")
+        lab.wait_for_picture(window, lab.render(400, 300, 2, 150))
+        hack.signal(15)
+        self.assertEqual(hack.wait(10), 0)
+
+
+class SixteenBitScreen(unittest.TestCase):
+    def test_colours_keep_the_high_bits_of_each_channel(self):
+        small = Lab("pixels16", screen=(400, 300), depth=16)
+        self.addCleanup(small.stop)
+        small.start()
+        window = small.create_window(320, 240)
+        hack = small.hack(["-window-id", hex(window), "--term", "6", "--ticks", "300"])
+        full = lab.render(320, 240, 6, 300)
+        # 5 bits of red, 6 of green, 5 of blue, read back with zero low bits.
+        kept = bytes(value & (0xFC if i % 3 == 1 else 0xF8) for i, value in enumerate(full.rgb))
+        small.wait_for_picture(window, Image(320, 240, kept))
+        hack.signal(15)
+        self.assertEqual(hack.wait(10), 0)
