@@ -114,6 +114,10 @@ class Installer(unittest.TestCase):
         return lab.start_saver(None, line=line, saver="")
 
     def test_1_silent_install_puts_the_saver_into_the_system_folder(self):
+        # Wine runs everything with full rights; the request for them is in the
+        # installer's manifest, which Windows reads before it starts it.
+        with open(winelab.Paths.installer, "rb") as f:
+            self.assertIn(b'level="requireAdministrator"', f.read())
         install()
         saver = installed_saver()
         self.assertTrue(os.path.isfile(saver), "no %s" % saver)
