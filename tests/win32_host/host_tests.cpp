@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/win32/config_dialog.h"
 #include "host/win32/gdi_surface.h"
 #include "host/win32/host.h"
 #include "host/win32/profile_store.h"
 #include "resource_ids.h"
-#include "settings/config_dialog.h"
 
 using namespace ondelis;
 

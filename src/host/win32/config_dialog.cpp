@@ -1,4 +1,4 @@
-#include "settings/config_dialog.h"
+#include "host/win32/config_dialog.h"
 
 #include <cstdlib>
 #include <cstring>
