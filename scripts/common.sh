@@ -9,7 +9,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
-                imagemagick python3 fonts-vlgothic)
+                imagemagick python3 fonts-vlgothic libxdamage1)
 
 missing_packages() {
     local package

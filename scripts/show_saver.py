@@ -7,7 +7,9 @@ cycle's last one, as the poster shows it.
     show_saver.py BUILD_WIN32_DIR OUT.png
 """
 
+import ctypes
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -22,11 +24,10 @@ import winelab  # noqa: E402
 WIDTH, HEIGHT = 1024, 768
 CAPTION_ROWS = 20
 CYCLE_LIMIT_S = 600
-# Rows of the right image still to come when the saver is first held.
+# Rows of the right image still to come when the watch for its last rows
+# begins: 0.4 s ahead.
 APPROACH_ROWS = 40
-# How long the held saver may run between two looks: well under the 10 ms
-# tick period, so that one look at most sees one tick more.
-STEP_S = 0.0005
+WATCH_LIMIT_S = 60
 ATTEMPTS = 4
 
 
@@ -60,58 +61,99 @@ def image_row_drawn(rgb, width, x, y):
     return rgb[(y * width + x) * 3] == 255
 
 
-class HeldProcess:
-    """The saver's own Unix process, stopped and let run a little at a time."""
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort)]
 
-    def __init__(self, lab):
-        self.pid = self.find(lab)
-        self.held = False
 
-    @staticmethod
-    def find(lab):
-        prefix = ("WINEPREFIX=%s" % lab.prefix).encode()
-        program = winelab.windows_path(lab.saver).encode()
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    argv0 = f.read().split(b"\0")[0]
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    environment = f.read().split(b"\0")
-            except OSError:
-                continue
-            if argv0 == program and prefix in environment:
-                return int(entry)
-        raise SystemExit("the saver's process was not found")
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+                ("area", XRectangle), ("geometry", XRectangle)]
 
-    def stopped(self):
-        tasks = "/proc/%d/task" % self.pid
-        for task in os.listdir(tasks):
-            with open(os.path.join(tasks, task, "stat")) as f:
-                if f.read().rpartition(")")[2].split()[0] not in "Tt":
-                    return False
-        return True
 
-    def hold(self):
-        os.kill(self.pid, signal.SIGSTOP)
-        self.held = True
-        winelab.wait_until(self.stopped, 10, "the saver to stop", interval=0.001)
+class DamageWatch:
+    """Reports every part of an X window that is drawn, as the X server draws
+    it: the saver's drawing reaches the screen once per tick, when Wine copies
+    what the tick drew."""
 
-    def step(self):
-        os.kill(self.pid, signal.SIGCONT)
-        time.sleep(STEP_S)
-        self.hold()
+    def __init__(self, display, window):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.damage = ctypes.CDLL("libXdamage.so.1")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x11.XPending.argtypes = [ctypes.c_void_p]
+        self.x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                      ctypes.POINTER(ctypes.c_int)]
+        self.damage.XDamageCreate.restype = ctypes.c_ulong
+        self.damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise SystemExit("cannot open the display %s" % display)
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not self.damage.XDamageQueryExtension(self.dpy, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise SystemExit("the X server has no DAMAGE extension")
+        self.notify = event_base.value  # XDamageNotify is the first event
+        self.damage.XDamageCreate(self.dpy, window, 0)  # XDamageReportRawRectangles
+        self.x11.XFlush(self.dpy)
+        self.event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
 
-    def release(self):
-        if self.held:
-            os.kill(self.pid, signal.SIGCONT)
-            self.held = False
+    def next_area(self, deadline):
+        """The next drawn rectangle (x, y, width, height), waiting for it until
+        the deadline (of time.monotonic())."""
+        while True:
+            while not self.x11.XPending(self.dpy):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise SystemExit("the saver stopped drawing")
+                select.select([self.x11.XConnectionNumber(self.dpy)], [], [], left)
+            self.x11.XNextEvent(self.dpy, self.event)
+            notify = XDamageNotifyEvent.from_buffer(self.event)
+            if notify.type == self.notify:
+                a = notify.area
+                return a.x, a.y, a.width, a.height
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+def saver_process(lab):
+    """The Unix process id of the saver that this lab started."""
+    prefix = ("WINEPREFIX=%s" % lab.prefix).encode()
+    program = winelab.windows_path(lab.saver).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv0 = f.read().split(b"\0")[0]
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv0 == program and prefix in environment:
+            return int(entry)
+    raise SystemExit("the saver's process was not found")
+
+
+def stopped(pid):
+    """True once every thread of the process has stopped."""
+    tasks = "/proc/%d/task" % pid
+    for task in os.listdir(tasks):
+        with open(os.path.join(tasks, task, "stat")) as f:
+            if f.read().rpartition(")")[2].split()[0] not in "Tt":
+                return False
+    return True
 
 
 def shoot_last_moment(lab, saver, layout):
     """Screenshot path of the first term one tick before its cycle ends, or
-    None when the saver got past that tick between two looks."""
+    None when the saver got past that tick before it could be held."""
     left = layout.right_x - layout.half_width
     # The screen starts black, so the right image's rows show how far the
     # first term has come.
@@ -124,21 +166,36 @@ def shoot_last_moment(lab, saver, layout):
             raise SystemExit("the first cycle did not finish within %d s" % CYCLE_LIMIT_S)
         time.sleep(0.02)
 
-    process = HeldProcess(lab)
+    # The tick before the last draws the right image's last row but one. The
+    # saver is stopped the moment that row is drawn, some 10 ms before the
+    # last tick is due.
+    pid = saver_process(lab)
+    window = int(lab.x_window(winelab.SAVER_TITLE))
+    watch = DamageWatch(":%d" % lab.display, window)
+    target = layout.right_row_y(2)
+    deadline = time.monotonic() + WATCH_LIMIT_S
     try:
-        process.hold()
         while True:
-            width, rgb = grab(lab)
-            if image_row_drawn(rgb, width, left, layout.right_row_y(1)):
-                return None  # the last tick has run: the band names the next term
-            if image_row_drawn(rgb, width, left, layout.right_row_y(2)):
-                if not any(rgb[:width * (CAPTION_ROWS - 1) * 3]):
-                    return None
-                lab.screenshot()
-                return lab.path("shot.png")
-            process.step()
+            x, y, width, height = watch.next_area(deadline)
+            # The first report is the whole window, as it stood.
+            within = layout.right_row_y(APPROACH_ROWS) < y <= target < y + height
+            if within and x < left + 2 * layout.half_width and left < x + width:
+                os.kill(pid, signal.SIGSTOP)
+                break
     finally:
-        process.release()
+        watch.close()
+    try:
+        winelab.wait_until(lambda: stopped(pid), 10, "the saver to stop", interval=0.001)
+        width, rgb = grab(lab)
+        band_lit = any(rgb[:width * (CAPTION_ROWS - 1) * 3])
+        if image_row_drawn(rgb, width, left, layout.right_row_y(1)) or not band_lit:
+            return None  # the last tick has run: the band is blank or names the next term
+        if not image_row_drawn(rgb, width, left, target):
+            raise SystemExit("the saver was held before the row it was held for reached the screen")
+        lab.screenshot()
+        return lab.path("shot.png")
+    finally:
+        os.kill(pid, signal.SIGCONT)
 
 
 def main():
@@ -160,7 +217,7 @@ def main():
             if shot:
                 shutil.copyfile(shot, out)
                 return
-            print("The term ended between two looks; once more...", file=sys.stderr)
+            print("The saver got past that tick before it was held; once more...", file=sys.stderr)
         raise SystemExit("no screenshot in %d tries" % ATTEMPTS)
     finally:
         lab.stop()
