@@ -12,7 +12,7 @@ native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-
 # Debian package.
 x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
-                imagemagick python3 nsis)
+                imagemagick python3 fonts-vlgothic libxdamage1 nsis)
 # The page: emscripten, the tools that fetch and unpack FreeType's Debian
 # source, the caption font, and the browser its tests run in.
 web_packages=(emscripten cmake make dpkg-dev xz-utils ca-certificates debian-archive-keyring fontconfig

@@ -45,6 +45,11 @@ struct Animation {
     SaverSettings& settings;
     ScreenLayout& layout;
     AnimationState& state;
+    // The aberration text as the caption shows it, in UTF-8. The settings keep
+    // the bytes as they were read, for saving and for the numbers; a host whose
+    // settings file is in another encoding points this at their UTF-8 form.
+    // None: the stored text is UTF-8 already.
+    const char* aberrationCaptionText = nullptr;
 };
 
 // A random first term: srand(time()), then rand() modulo the term count.

@@ -31,7 +31,7 @@ namespace {
 
 // Three lines in the band: name (yellow), indices (magenta) and formula
 // (cyan). The indices rectangle overlaps the formula's, which is drawn last.
-void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const SaverSettings& settings,
+void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const char* aberrationText,
                    const AberrationTerm& term) {
     const std::int32_t unitX = layout.unitX;
     const std::int32_t bottom = captionBandHeight - 2;
@@ -48,7 +48,7 @@ void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const Sa
     surface.setTextColor(colorMagenta);
     surface.drawText(captionText, TextRect{2 * unitX, 0, (7 * unitX) / 2 - 1, bottom});
 
-    formatFormulaCaption(captionText, settings.aberrationText, term.formula);
+    formatFormulaCaption(captionText, aberrationText, term.formula);
     surface.setTextColor(colorCyan);
     surface.drawText(captionText, TextRect{3 * unitX, 0, 6 * unitX - 1, bottom});
 }
@@ -67,7 +67,11 @@ void animationTick(Animation& animation) {
         state.m = term.m;
         state.phase = phaseWavefrontMap;
         state.phaseStart = 1;
-        if (settings.displayIllustration) writeCaptions(surface, animation.layout, settings, term);
+        if (settings.displayIllustration) {
+            const char* aberrationText =
+                animation.aberrationCaptionText ? animation.aberrationCaptionText : settings.aberrationText;
+            writeCaptions(surface, animation.layout, aberrationText, term);
+        }
     }
 
     switch (state.phase) {

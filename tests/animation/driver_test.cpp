@@ -117,6 +117,18 @@ TEST(AnimationTick, FormulaLineShowsTheAberrationTextAsStoredAndCutsLongOnes) {
     }
 }
 
+TEST(AnimationTick, FormulaLineShowsTheHostsUtf8FormOfTheStoredText) {
+    Rig rig(1024, 768);
+    std::strcpy(rig.settings.aberrationText, "1.5 \xB5m");  // as a Western system stores it
+    rig.animation.aberrationCaptionText = "1.5 \u00B5m";
+    rig.create(0);
+    animationTick(rig.animation);
+    ASSERT_EQ(rig.surface.texts.size(), 3u);
+    EXPECT_EQ(rig.surface.texts[2].text, "\u03A8=1.5 \u00B5m*\u03BB/2\u03C0*1");
+    EXPECT_STREQ(rig.settings.aberrationText, "1.5 \xB5m");
+    EXPECT_EQ(rig.settings.aberrationCoefficient, 1.5);
+}
+
 TEST(Caption, LinesLongerThan127BytesEndOnACharacterBoundary) {
     struct Case {
         std::string aberrationText;

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/win32/config_dialog.h"
 #include "host/win32/gdi_surface.h"
 #include "host/win32/host.h"
 #include "host/win32/profile_store.h"
 #include "resource_ids.h"
-#include "settings/config_dialog.h"
 
 using namespace ondelis;
 
@@ -391,6 +391,23 @@ void dialogShowsTheFileAndSavesOnlyOnOk() {
     }
 }
 
+// The longest texts the file holds, 127 bytes, survive an OK with nothing
+// typed, byte for byte.
+void dialogKeepsTextsOfFullLength() {
+    ConfigFile file;
+    const std::string aberration = "1.5 " + std::string(123, 'w');
+    const std::string defocus = "7 " + std::string(125, 'm');
+    file.write("Aberration", aberration.c_str());
+    file.write("Defocus", defocus.c_str());
+    HWND dialog = openDialog();
+    EXPECT_TEXT(controlText(dialog, IDC_ABERRATION), aberration);
+    press(dialog, IDOK);
+    EXPECT_EQ(file.read("Aberration").size(), 127u);
+    EXPECT_TEXT(file.read("Aberration"), aberration);
+    EXPECT_TEXT(file.read("Defocus"), defocus);
+    DestroyWindow(dialog);
+}
+
 // ---------------------------------------------------------------------------
 
 // The input rules, on a bare window standing in for the saver window.
@@ -520,6 +537,7 @@ int main() {
         {"settings names", settingsNamesComeFromTheResources},
         {"dialog checks", dialogChecksTheTypedValuesOnOk},
         {"dialog file", dialogShowsTheFileAndSavesOnlyOnOk},
+        {"dialog full-length texts", dialogKeepsTextsOfFullLength},
         {"input rules", inputRulesPostCloseRequests},
         {"mouse travel", mouseTravelIsCountedFromTheStart},
         {"window proc", windowProcFiltersByItsTable},

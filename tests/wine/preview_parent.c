@@ -3,7 +3,9 @@
  *   preview_parent CLIENT_W CLIENT_H STOPFILE
  *
  * Prints "parent hwnd=N" once the window exists, then one line per WM_CONTEXTMENU
- * or WM_HELP it receives ("received msg=N wparam=N lparam=N"). When STOPFILE
+ * or WM_HELP it receives ("received msg=N wparam=N lparam=N", and for WM_HELP
+ * the HELPINFO that lparam points to: "help=SIZE,TYPE,CONTROL,ITEM,CONTEXT,X,Y",
+ * read while the message is being sent). When STOPFILE
  * appears it destroys itself, which takes the preview child with it, prints
  * "destroyed" and ends. All output is flushed at once, for a reader on a pipe.
  */
@@ -17,10 +19,20 @@ static const char* stopFile;
 static LRESULT CALLBACK parentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CONTEXTMENU:
-        case WM_HELP:
             printf("received msg=%u wparam=%lu lparam=%ld\n", msg, (unsigned long)wp, (long)lp);
             fflush(stdout);
             return 0;
+        case WM_HELP: {
+            const HELPINFO* info = (const HELPINFO*)lp;
+            printf("received msg=%u wparam=%lu lparam=pointer", msg, (unsigned long)wp);
+            if (info)
+                printf(" help=%u,%d,%d,%lu,%lu,%ld,%ld", info->cbSize, info->iContextType, info->iCtrlId,
+                       (unsigned long)(UINT_PTR)info->hItemHandle, (unsigned long)info->dwContextId,
+                       info->MousePos.x, info->MousePos.y);
+            printf("\n");
+            fflush(stdout);
+            return TRUE;
+        }
         case WM_TIMER:
             if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) DestroyWindow(w);
             return 0;

@@ -4,6 +4,8 @@
  *   probe info HWND                       class, title, styles, rectangles, owner, process
  *   probe children HWND                   the facts of every child window of HWND
  *   probe post HWND MSG WPARAM LPARAM     PostMessageA
+ *   probe help HWND                       sends WM_HELP with a HELPINFO of known fields
+ *                                         (those preview_parent prints); prints the result
  *   probe ping HWND [TIMEOUT_MS]          a WM_NULL round trip: proves every message
  *                                         posted before it has been handled
  *   probe settext HWND TEXT               WM_SETTEXT; prints the result and the title after it
@@ -139,6 +141,22 @@ int main(int argc, char** argv) {
     if (!strcmp(cmd, "post") && argc >= 6) {
         BOOL ok = PostMessageA(handle(argv[2]), number(argv[3]), number(argv[4]), number(argv[5]));
         printf("post ok=%d\n", ok ? 1 : 0);
+        return ok ? 0 : 1;
+    }
+    if (!strcmp(cmd, "help") && argc >= 3) {
+        HELPINFO info;
+        memset(&info, 0, sizeof info);
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = 3015;
+        info.hItemHandle = handle(argv[2]);
+        info.dwContextId = 0x12345;
+        info.MousePos.x = 16;
+        info.MousePos.y = 32;
+        DWORD_PTR result = 0;
+        LRESULT ok =
+            SendMessageTimeoutA(handle(argv[2]), WM_HELP, 0, (LPARAM)&info, SMTO_NORMAL, 10000, &result);
+        printf("help ok=%d result=%ld\n", ok ? 1 : 0, (long)result);
         return ok ? 0 : 1;
     }
     if (!strcmp(cmd, "ping") && argc >= 3) {

@@ -95,14 +95,15 @@ class TypedValues(DialogCase):
                 self.assertEqual(saved["Aberration"], aberration[1])
                 self.assertEqual(saved["Enlarge Factor"], enlarge[1])
 
-    def test_long_entries_are_cut_to_126_bytes(self):
-        # The dialog reads at most 127 bytes with the terminating zero.
+    def test_long_entries_are_cut_to_127_bytes(self):
+        # The dialog reads at most 127 bytes and the terminating zero, as much
+        # as the settings hold.
         defocus = "1." + "0" * 198
         aberration = "0.5" + "9" * 197
         self.drive(["set:3009:" + defocus, "set:3004:" + aberration, "cmd:1"], "1")
         saved = dict(section_values(ini_lines()))
-        self.assertEqual(saved["Defocus"], defocus[:126])
-        self.assertEqual(saved["Aberration"], aberration[:126])
+        self.assertEqual(saved["Defocus"], defocus[:127])
+        self.assertEqual(saved["Aberration"], aberration[:127])
 
     def test_buttons_are_saved_as_clicked(self):
         self.drive(["click:3007", "click:3005", "read", "cmd:1"], "1")

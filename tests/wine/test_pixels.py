@@ -211,11 +211,11 @@ def caption_colours(shot, layout):
 FORMULA_PREFIX = "\u03a8=2.0*\u03bb/2\u03c0*"  # what the formula line starts with for "2.0"
 
 
-def text_bits(text, height):
+def text_bits(text, height, env=None):
     """The text as the platform draws it with the stock system font, white on
     black: rows of brightness values, two hex digits a pixel."""
     hexed = "".join("%04X" % ord(c) for c in text)
-    out = lab.wine([lab.probe_exe, "textbits", hexed, str(height)]).stdout.decode("latin-1").split()
+    out = lab.wine([lab.probe_exe, "textbits", hexed, str(height)], env=env).stdout.decode("latin-1").split()
     if not out or not out[0] == "textbits":
         raise AssertionError("probe textbits printed %r" % out)
     return out[3:3 + height]
@@ -231,6 +231,11 @@ def formula_start(shot, layout, width):
         return "%02X" % g if r == 0 and g == b else "??"
 
     return ["".join(brightness(shot.pixel(x, y)) for x in range(x0, x0 + width)) for y in range(CAPTION_ROWS - 2)]
+
+
+def sketch(bits):
+    """Rows of text_bits or formula_start as a picture: '#' lit, '.' dark."""
+    return "\n".join("".join("." if row[i:i + 2] == "00" else "#" for i in range(0, len(row), 2)) for row in bits)
 
 
 class PixelCase(unittest.TestCase):
@@ -343,6 +348,37 @@ class Pixels(PixelCase):
         default = Renders(layout).finished(0)
         changed = Renders(layout, settings).finished(0)
         self.assertNotEqual(default.rgb, changed.rgb)
+
+
+class UserText(PixelCase):
+    def test_aberration_text_draws_as_typed_in_the_ansi_code_page(self):
+        # The settings file holds the user's text in the system's ANSI code
+        # page, which Wine takes from the locale.
+        cases = (("C.UTF-8", "cp1252", "1.5 \u00b5m"),
+                 ("ja_JP.UTF-8", "cp932", "1.5 \u6ce2\u9577"))
+        size = (400, 300)
+        layout = Layout(*size)
+        for locale, code_page, text in cases:
+            with self.subTest(locale=locale):
+                stored = ("[ScreenSaver.Ondelis]\r\nAberration=%s\r\n" % text).encode(code_page)
+                with open(lab.control_ini, "wb") as f:
+                    f.write(stored)
+                env = {"LC_ALL": locale}
+                expected = text_bits("\u03a8=%s*\u03bb/2\u03c0*" % text, CAPTION_ROWS - 2, env=env)
+
+                lab.kill_wine()
+                wait_until(lambda: not self.desktop_exists(), 30, "the previous desktop to close")
+                lab.spawn(["wine", "explorer", "/desktop=ondelis,%dx%d" % size, winelab.windows_path(lab.saver),
+                           "/s"], "desktop", env=env)
+                window = lab.x_window("ondelis - Wine desktop")
+                # The first tick writes the captions.
+                shot = wait_until(lambda: (lambda shot: shot if caption_colours(shot, layout) == (True, True, True)
+                                           else None)(lab.screenshot(window)), 60, "the captions", interval=0.2)
+                seen = formula_start(shot, layout, len(expected[0]) // 2)
+                if seen != expected:
+                    self.fail("the formula line starts\n%s\ninstead of\n%s" % (sketch(seen), sketch(expected)))
+                with open(lab.control_ini, "rb") as f:
+                    self.assertEqual(f.read(), stored)
 
 
 if __name__ == "__main__":

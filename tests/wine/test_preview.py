@@ -4,7 +4,7 @@ input, ending only with its parent."""
 import time
 import unittest
 
-from winelab import Lab, PreviewParent, WM_CONTEXTMENU, WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE, wait_until
+from winelab import Lab, PreviewParent, WM_CONTEXTMENU, WM_HELP, WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE, wait_until
 
 lab = None
 
@@ -55,6 +55,13 @@ class Preview(unittest.TestCase):
         received = wait_until(parent.received, 30, "the parent to receive WM_CONTEXTMENU")
         self.assertEqual([(r["msg"], r["wparam"], r["lparam"]) for r in received],
                          [(str(WM_CONTEXTMENU), str(parent.hwnd), str(0x00200010))])
+
+        # So does help, which carries a pointer and so can only be sent: the
+        # parent has it, with every field of its HELPINFO, before the send returns.
+        self.assertEqual(lab.probe("help", hwnd)["result"], "1")
+        (help,) = wait_until(lambda: [r for r in parent.received() if r["msg"] == str(WM_HELP)], 30,
+                             "the parent's report of WM_HELP")
+        self.assertEqual((help["wparam"], help["help"]), (str(parent.hwnd), "28,1,3015,%d,74565,16,32" % hwnd))
         self.assertTrue(lab.alive(hwnd))
 
         parent.destroy()

@@ -1,8 +1,8 @@
 // Process entry: the command line names one mode, and its result becomes the
 // exit code.
 
+#include "host/win32/config_dialog.h"
 #include "host/win32/host.h"
-#include "settings/config_dialog.h"
 
 namespace ondelis {
 

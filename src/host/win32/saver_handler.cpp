@@ -16,6 +16,19 @@ namespace {
 GdiSurface windowSurface;
 Animation animation{saverSettings, screenLayout, animationState};
 
+// The user's aberration text as the caption draws it. The settings file and
+// the dialog hold it in the system's ANSI code page; the caption is UTF-8. A
+// byte becomes at most one UTF-16 unit and that at most three UTF-8 bytes.
+char aberrationCaptionText[3 * settingsTextSize];
+
+void convertAnsiToUtf8(const char* ansi, char (&utf8)[3 * settingsTextSize]) {
+    utf8[0] = '\0';
+    wchar_t wide[settingsTextSize];
+    if (MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, static_cast<int>(settingsTextSize)) <= 0) return;
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, static_cast<int>(sizeof utf8), nullptr, nullptr) <= 0)
+        utf8[0] = '\0';
+}
+
 }  // namespace
 
 LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -24,6 +37,8 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             loadSettingsNames();
             Win32ProfileStore store(settingsFile);
             loadSettings(saverSettings, store, settingsSection);
+            convertAnsiToUtf8(saverSettings.aberrationText, aberrationCaptionText);
+            animation.aberrationCaptionText = aberrationCaptionText;
             windowSurface.attach(GetDC(window));
             RECT client = {};
             GetClientRect(window, &client);

@@ -114,10 +114,17 @@ ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message
         case WM_HELP:
         case WM_CONTEXTMENU:
             // In the control panel these belong to the preview's parent.
+            // WM_HELP's lParam points to a HELPINFO, which only a sent message
+            // carries: the platform refuses to post it.
             if (hostState.previewMode) {
                 HWND owner = GetParent(window);
-                if (owner && IsWindow(owner))
-                    PostMessageA(owner, message, reinterpret_cast<WPARAM>(owner), lParam);
+                if (owner && IsWindow(owner)) {
+                    const WPARAM ownerHandle = reinterpret_cast<WPARAM>(owner);
+                    if (message == WM_HELP)
+                        SendMessageA(owner, message, ownerHandle, lParam);
+                    else
+                        PostMessageA(owner, message, ownerHandle, lParam);
+                }
                 return 1;
             }
             return saverMessageHandler(window, message, wParam, lParam);

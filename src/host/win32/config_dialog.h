@@ -1,7 +1,7 @@
 #pragma once
 
-// The configuration dialog (Windows only): views, edits, resets and saves the
-// six settings of the saver.
+// The configuration dialog: views, edits, resets and saves the six settings
+// of the saver.
 
 #include <windows.h>
 

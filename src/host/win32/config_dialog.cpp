@@ -1,4 +1,4 @@
-#include "settings/config_dialog.h"
+#include "host/win32/config_dialog.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +22,12 @@ constexpr char aboutText[] =
     "\n"
     "Vovu Zozi";
 
-// Typed texts are read with room for 126 bytes and the zero, one byte short
-// of the buffer.
-constexpr int typedTextMax = 127;
-
-// A typed number outside (low, high] silently takes its default text.
-void readCheckedText(HWND dialog, int control, char* text, double low, double high, const char* defaultText) {
-    GetDlgItemTextA(dialog, control, text, typedTextMax);
+// A typed number outside (low, high] silently takes its default text. The
+// whole buffer is offered, so that a 127-byte text read from the file comes
+// back whole.
+void readCheckedText(HWND dialog, int control, char (&text)[settingsTextSize], double low, double high,
+                     const char* defaultText) {
+    GetDlgItemTextA(dialog, control, text, static_cast<int>(settingsTextSize));
     const double value = std::atof(text);
     if (!(value > low) || value > high) std::strcpy(text, defaultText);
 }
