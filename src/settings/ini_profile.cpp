@@ -301,9 +301,11 @@ bool writeAll(int descriptor, const std::string& text) {
 }
 
 // Writes the text into a new file beside target and renames it over target,
-// so that a failure at any point leaves the old file whole. Gives up (false,
-// nothing changed, replaced false) without failing when the new file cannot
-// have the old one's mode and owner; existing is null for a new file.
+// so that a failure at any point leaves the old file whole; existing is null
+// for a new file. For an existing file it gives up before anything changed
+// (false, failed clear) where the new file cannot be made beside it or
+// cannot take its mode and owner, and the caller rewrites it in place;
+// failed is set when the write itself failed.
 bool replaceAtomically(const std::string& target, const struct stat* existing, const std::string& text,
                        bool& failed) {
     failed = false;
