@@ -11,6 +11,9 @@ native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-
 # The X screen saver hack, its tests on Xvfb and the real daemon, and its
 # Debian package.
 x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file)
+# The sanitizer build uses g++'s own sanitizer runtimes; the fuzz targets need
+# clang and its libFuzzer.
+fuzz_packages=(clang libclang-rt-14-dev)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
                 imagemagick python3 fonts-vlgothic libxdamage1 nsis)
 # The page: emscripten, the tools that fetch and unpack FreeType's Debian
@@ -67,4 +70,16 @@ build_win32() {
     ensure_packages "${win32_packages[@]}"
     cmake --preset win32 "${cmake_extra[@]}" >/dev/null
     cmake --build --preset win32 -j "$jobs"
+}
+
+build_asan() {
+    ensure_packages "${native_packages[@]}"
+    cmake --preset asan "${cmake_extra[@]}" >/dev/null
+    cmake --build --preset asan -j "$jobs"
+}
+
+build_fuzz() {
+    ensure_packages "${native_packages[@]}" "${fuzz_packages[@]}"
+    cmake --preset fuzz "${cmake_extra[@]}" >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
 }

@@ -57,6 +57,14 @@ void focalImageStep(Animation& animation) {
     const std::int32_t H = layout.halfHeight;
     const std::int32_t image = state.phase - phaseFocalFirst;
 
+    // Under 28 pixels of client height the images have no rows: there is
+    // nothing to draw, so the phase ends at once and the cycle goes on.
+    if (H < 1) {
+        state.phase += 1;
+        state.phaseStart = 1;
+        return;
+    }
+
     if (state.phaseStart) {
         state.focusRow = -H;
         state.phaseStart = 0;
@@ -78,16 +86,12 @@ void focalImageStep(Animation& animation) {
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
     evaluatePixelLine(state.lineEvaluator, aberration, line);
 
-    // Beyond the last image row only a layout without rows gets here.
-    const std::int64_t y = static_cast<std::int64_t>(fy) + r;
-    for (std::int32_t k = 0; k < columns && y <= INT32_MAX; ++k) {
+    for (std::int32_t k = 0; k < columns; ++k) {
         const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        surface.setPixel(fx + k - R, static_cast<std::int32_t>(y), 0x000000FFu + t * 0x010100u);
+        surface.setPixel(fx + k - R, fy + r, 0x000000FFu + t * 0x010100u);
     }
 
-    // With no image rows (H < 1) the cursor starts at or past H and the phase
-    // never ends; the cursor stops short of overflowing.
-    if (r < INT32_MAX) state.focusRow = r + 1;
+    state.focusRow = r + 1;
     if (state.focusRow != H) return;
 
     if (settings.displayIllustration) drawCentreCross(surface, fx, fy);

@@ -1,5 +1,6 @@
 #include "settings/ini_profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "settings/file_replace.h"
 
 namespace ondelis {
 
@@ -169,11 +171,8 @@ bool readProfileText(const std::string& path, std::string& text, bool& exists) {
     return !failed;
 }
 
-bool lookUpValue(const std::string& path, const char* section, const char* key, std::string& value) {
+bool lookUpValue(std::string_view text, const char* section, const char* key, std::string& value) {
     if (section == nullptr || key == nullptr) return false;
-    std::string text;
-    bool exists;
-    if (!readProfileText(path, text, exists) || !exists) return false;
     std::vector<ProfileLine> lines = parseLines(text);
     ProfileSpot spot = findKey(lines, trimmed(section), trimmed(key));
     if (spot.keyLine == noLine || !lines[spot.keyLine].hasValue) return false;
@@ -279,49 +278,77 @@ std::string withSetting(const std::string& text, const char* section, const char
     return result;
 }
 
-// Writes a temporary file beside path and renames it over path, so that a
-// failure at any point leaves the old file whole.
-bool replaceFile(const std::string& path, const std::string& text, bool exists) {
-    std::string temporary = path + ".XXXXXX";
-    int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return false;
-    bool ok = true;
-#ifndef _WIN32
-    // mkstemp makes the file private; keep the old file's mode, or give a
-    // new one the usual mode for created files.
-    struct stat old;
-    mode_t mode;
-    if (exists && stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ok = fchmod(descriptor, mode) == 0;
-#else
-    (void)exists;
-#endif
+// The key's value, or the default, into the buffer of size bytes (size > 0).
+std::size_t readProfileString(std::string_view text, const char* section, const char* key,
+                              const char* defaultValue, char* buffer, std::size_t size) {
+    std::string value;
+    if (lookUpValue(text, section, key, value)) return copyProfileEntry(value.c_str(), buffer, size);
+    // The default loses trailing spaces (not other blanks), down to one byte.
+    std::string fallback = defaultValue != nullptr ? defaultValue : "";
+    while (fallback.size() > 1 && fallback.back() == ' ') fallback.pop_back();
+    return copyProfileEntry(fallback.c_str(), buffer, size);
+}
+
+bool writeAll(int descriptor, const std::string& text) {
     std::size_t written = 0;
-    while (ok && written < text.size()) {
-        auto count = write(descriptor, text.data() + written, static_cast<unsigned>(text.size() - written));
-        if (count <= 0) {
-            ok = false;
-        } else {
-            written += static_cast<std::size_t>(count);
-        }
+    while (written < text.size()) {
+        const ssize_t count = write(descriptor, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<std::size_t>(count);
     }
-#ifndef _WIN32
-    if (ok) ok = fsync(descriptor) == 0;
-#endif
+    return true;
+}
+
+// Writes the text into a new file beside target and renames it over target,
+// so that a failure at any point leaves the old file whole; existing is null
+// for a new file. For an existing file it gives up before anything changed
+// (false, failed clear) where the new file cannot be made beside it or
+// cannot take its mode and owner, and the caller rewrites it in place;
+// failed is set when the write itself failed.
+bool replaceAtomically(const std::string& target, const struct stat* existing, const std::string& text,
+                       bool& failed) {
+    failed = false;
+    std::string temporary;
+    const int descriptor = createSibling(target, temporary);
+    if (descriptor < 0) {
+        failed = existing == nullptr;
+        return false;
+    }
+    bool ownerKept = true;
+    if (!matchModeAndOwner(descriptor, existing, ownerKept) || !ownerKept) {
+        close(descriptor);
+        unlink(temporary.c_str());
+        failed = existing == nullptr;
+        return false;
+    }
+    bool ok = writeAll(descriptor, text) && fsync(descriptor) == 0;
     if (close(descriptor) != 0) ok = false;
-    if (ok) {
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        ok = !error;
+    if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        failed = true;
     }
-    if (!ok) std::remove(temporary.c_str());
     return ok;
+}
+
+// Rewrites the file itself: the way to keep its other names (hard links) and
+// an owner that the process may not give away, at the price of atomicity.
+bool rewriteInPlace(const std::string& target, const std::string& text) {
+    const int descriptor = open(target.c_str(), O_WRONLY | O_NOCTTY);
+    if (descriptor < 0) return false;
+    bool ok = writeAll(descriptor, text) && ftruncate(descriptor, static_cast<off_t>(text.size())) == 0 &&
+              fsync(descriptor) == 0;
+    if (close(descriptor) != 0) ok = false;
+    return ok;
+}
+
+// Writable as the Windows profile functions see it: the process may write
+// the file, and it is not read-only, which a privileged process would
+// otherwise ignore.
+bool isWritableFile(const std::string& path, const struct stat& info) {
+    return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
+           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -335,24 +362,55 @@ std::int32_t IniProfile::readInt(const char* section, const char* key, std::int3
 std::size_t IniProfile::readString(const char* section, const char* key, const char* defaultValue,
                                    char* buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return 0;
-    std::string value;
-    if (lookUpValue(path_, section, key, value)) return copyProfileEntry(value.c_str(), buffer, size);
-    // The default loses trailing spaces (not other blanks), down to one byte.
-    std::string fallback = defaultValue != nullptr ? defaultValue : "";
-    while (fallback.size() > 1 && fallback.back() == ' ') fallback.pop_back();
-    return copyProfileEntry(fallback.c_str(), buffer, size);
+    std::string text;
+    bool exists;
+    if (!readProfileText(path_, text, exists)) text.clear();
+    return readProfileString(text, section, key, defaultValue, buffer, size);
 }
 
 bool IniProfile::writeString(const char* section, const char* key, const char* value) {
     // Null names and values delete or list entries on Windows; the saver
     // never asks for that, so they are refused here.
     if (section == nullptr || key == nullptr || value == nullptr) return false;
+    // Through a symbolic link the file it names is written, and the link
+    // stays a link.
+    std::string target;
+    if (!resolveSymlinks(path_, target)) return false;
+    struct stat info {};
+    const bool exists = stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && !isWritableFile(target, info)) return false;
+
     std::string text;
-    bool exists;
-    if (!readProfileText(path_, text, exists)) return false;
+    bool readable;
+    if (!readProfileText(target, text, readable)) return false;
     std::string updated = withSetting(text, section, key, value);
     if (exists && updated == text) return true;
-    return replaceFile(path_, updated, exists);
+
+    bool failed = false;
+    if ((!exists || info.st_nlink == 1) &&
+        replaceAtomically(target, exists ? &info : nullptr, updated, failed))
+        return true;
+    if (failed) return false;
+    return rewriteInPlace(target, updated);
+}
+
+std::int32_t IniText::readInt(const char* section, const char* key, std::int32_t defaultValue) {
+    char text[intTextSize];
+    if (readString(section, key, "", text, sizeof text) == 0) return defaultValue;
+    return parseProfileInt(text);
+}
+
+std::size_t IniText::readString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                std::size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    return readProfileString(text_, section, key, defaultValue, buffer, size);
+}
+
+bool IniText::writeString(const char* section, const char* key, const char* value) {
+    if (section == nullptr || key == nullptr || value == nullptr) return false;
+    text_ = withSetting(text_, section, key, value);
+    return true;
 }
 
 bool isReadableFile(const char* path) {

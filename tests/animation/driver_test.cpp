@@ -283,6 +283,25 @@ TEST(AnimationTick, SmallestLayoutWithRowsCycles) {
     EXPECT_EQ(rig.state.termIndex, 2);
 }
 
+TEST(AnimationTick, LayoutsWithoutImageRowsStillCycleThroughTheTerms) {
+    // No image rows: phase 0 ends on its first call, the section takes its
+    // 2W columns and each focal phase a single tick.
+    struct Case {
+        int width;
+        int height;
+        int ticks;
+    };
+    const Case cases[] = {
+        {42, 20, 1 + 26 + 3}, {100, 24, 1 + 62 + 3}, {100, 27, 1 + 62 + 3}, {152, 10, 1 + 98 + 3}};
+    for (const Case& size : cases) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        Rig rig(size.width, size.height);
+        rig.create(21);
+        for (int term = 0; term < 3; ++term) EXPECT_EQ(rig.runCycle(1000), size.ticks);
+        EXPECT_EQ(rig.state.termIndex, 2);
+    }
+}
+
 TEST(AnimationDestroy, DeletesEveryPenMidCycle) {
     Rig rig(152, 112);
     rig.create(3);

@@ -193,26 +193,20 @@ TEST(FocalImage, WithoutIllustrationsNoMarkerNoCrossButSamePhases) {
     }
 }
 
-TEST(FocalImage, WithoutImageRowsThePhaseNeverEndsAndDrawsNothingOnScreen) {
-    // Height 24: H = 0. The cursor starts at 0 and never reaches H again.
-    Rig rig(152, 24);
-    rig.create();
-    rig.enterPhase(phaseFocalFirst, coma);
-    for (int i = 0; i < 50; ++i) focalImageStep(rig.animation);
-    EXPECT_EQ(rig.state.phase, phaseFocalFirst);
-    EXPECT_EQ(rig.state.focusRow, 50);
-}
-
-TEST(FocalImage, CursorStopsShortOfOverflow) {
-    Rig rig(152, 24);
-    rig.create();
-    rig.enterPhase(phaseFocalFirst, coma);
-    rig.state.phaseStart = 0;
-    rig.state.focusRow = std::numeric_limits<std::int32_t>::max();
-    focalImageStep(rig.animation);
-    focalImageStep(rig.animation);
-    EXPECT_EQ(rig.state.focusRow, std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(rig.state.phase, phaseFocalFirst);
+TEST(FocalImage, WithoutImageRowsEachPhaseEndsAtOnceAndDrawsNothing) {
+    // Heights 24 and 27 give H = 0, 20 gives H = -1 and 10 gives H = -3.
+    for (int height : {24, 27, 20, 10}) {
+        SCOPED_TRACE(height);
+        Rig rig(152, height);
+        rig.create();
+        rig.enterPhase(phaseFocalFirst, coma);
+        for (std::int32_t phase = phaseFocalFirst; phase <= phaseFocalLast; ++phase) {
+            focalImageStep(rig.animation);
+            EXPECT_EQ(rig.state.phase, phase + 1);
+            EXPECT_EQ(rig.state.phaseStart, 1);
+        }
+        EXPECT_EQ(test::countOtherThan(rig.raster(), colorBlack), 0);
+    }
 }
 
 }  // namespace

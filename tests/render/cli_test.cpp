@@ -1,13 +1,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,9 +61,13 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     // environment: NAME=VALUE entries added to the renderer's environment.
-    pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+    // fileSizeLimit: the renderer's RLIMIT_FSIZE in bytes, or none.
+    pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                rlim_t fileSizeLimit = RLIM_INFINITY) {
         const pid_t child = fork();
         if (child == 0) {
+            const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
             for (const std::string& entry : environment) {
                 const std::size_t equals = entry.find('=');
                 setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
@@ -92,6 +101,36 @@ protected:
     }
 
     RunResult run(const std::vector<std::string>& args) { return finish(start(args)); }
+
+    // As run, but a renderer still running after a minute is killed and
+    // counts as failed.
+    RunResult runWithin(const std::vector<std::string>& args) {
+        const pid_t child = start(args);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        pid_t done = 0;
+        while (child > 0 && (done = waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (child > 0 && done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        RunResult result;
+        result.exitCode = done == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(capture("stdout"));
+        result.err = readFile(capture("stderr"));
+        return result;
+    }
+
+    // A one-line message from the renderer and nothing on stdout.
+    static void expectOneLineError(const RunResult& result, int exitCode) {
+        EXPECT_EQ(result.exitCode, exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("ondelis-render: ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
 
     fs::path capture(const char* name) const { return root / "capture" / name; }
 
@@ -194,6 +233,104 @@ TEST_F(RenderCli, InterruptedRenderLeavesNoFile) {
     finish(child);
     EXPECT_EQ(listing(), std::set<std::string>{"keep.png"});
     EXPECT_EQ(readFile(work / "keep.png"), "keep");
+}
+
+// The renderer never opens what --out names: a FIFO, a socket or a device
+// there stays as it was.
+TEST_F(RenderCli, OutputThatIsNoRegularFileIsRefused) {
+    ASSERT_EQ(mkfifo((work / "fifo.png").c_str(), 0644), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (work / "socket.png").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> names = {"fifo.png", "socket.png"};
+    if (geteuid() == 0) {
+        // A null device of its own, so that the system's stays out of reach.
+        ASSERT_EQ(mknod((work / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        names.push_back("null.png");
+        fs::create_symlink("null.png", work / "link.png");
+        names.push_back("link.png");
+    }
+    const std::set<std::string> before = listing();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        expectOneLineError(run({"--size", "16x30", "--ticks", "1", "--out", name}), 2);
+        EXPECT_EQ(listing(), before);
+    }
+    close(sock);
+    EXPECT_EQ(fs::status(work / "fifo.png").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(work / "socket.png").type(), fs::file_type::socket);
+    if (geteuid() == 0) {
+        struct stat info {};
+        ASSERT_EQ(stat((work / "null.png").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+        EXPECT_EQ(info.st_rdev, makedev(1, 3));
+    }
+}
+
+// A link is followed and stays; the file it names keeps its mode and owner.
+TEST_F(RenderCli, OutputThroughALinkKeepsTheLinkModeAndOwner) {
+    fs::create_directory(work / "sub");
+    const fs::path real = work / "sub" / "real.png";
+    std::ofstream(real) << "old";
+    ASSERT_EQ(chmod(real.c_str(), 0604), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(real.c_str(), 4321, 4322), 0);
+    }
+    fs::create_symlink("sub/real.png", work / "out.png");
+
+    const RunResult result = run({"--size", "16x30", "--ticks", "1", "--out", "out.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(work / "out.png"));
+    EXPECT_EQ(readFile(real).substr(0, 4), "\x89PNG");
+    struct stat info {};
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"out.png", "sub"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "sub"), fs::directory_iterator()), 1);
+}
+
+// A name too long for a suffix still gets its picture.
+TEST_F(RenderCli, OutputWithTheLongestNameIsWritten) {
+    const std::string name(255, 'p');
+    const RunResult result = run({"--size", "16x30", "--ticks", "1", "--out", name});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(listing(), std::set<std::string>{name});
+}
+
+// The file-size limit stops the write: a failed write like any other.
+TEST_F(RenderCli, WriteStoppedByTheFileSizeLimitLeavesNothing) {
+    std::ofstream(work / "keep.png") << "keep";
+    const RunResult result = finish(start({"--size", "320x240", "--out", "keep.png"}, {}, 1024));
+    expectOneLineError(result, 1);
+    EXPECT_EQ(listing(), std::set<std::string>{"keep.png"});
+    EXPECT_EQ(readFile(work / "keep.png"), "keep");
+}
+
+// Only a regular file of at most 1 MiB is read; anything else is refused at
+// once, without waiting for a FIFO's writer or reading a device's endless
+// bytes.
+TEST_F(RenderCli, SettingsMustBeARegularFileOfASaneSize) {
+    ASSERT_EQ(mkfifo((work / "fifo.ini").c_str(), 0644), 0);
+    fs::resize_file((std::ofstream(work / "big.ini"), work / "big.ini"), (1 << 20) + 1);
+    for (const char* path : {"fifo.ini", "big.ini", "/dev/zero"}) {
+        SCOPED_TRACE(path);
+        expectOneLineError(runWithin({"--settings", path, "--size", "16x30", "--out", "a.png"}), 2);
+        EXPECT_FALSE(fs::exists(work / "a.png"));
+    }
+    fs::resize_file(work / "big.ini", 1 << 20);
+    const RunResult result =
+        run({"--settings", "big.ini", "--size", "16x30", "--ticks", "1", "--out", "a.png"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 std::vector<Color> readPng(const fs::path& path, int& width, int& height) {

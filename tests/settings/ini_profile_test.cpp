@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -383,21 +385,87 @@ TEST_F(IniProfileTest, WrittenValueReadsBack) {
 }
 
 TEST_F(IniProfileTest, FailedWriteLeavesTheFileAsItWas) {
-    // A name so long that no temporary name fits beside it: the old file can
-    // be read but not replaced.
-    std::string original = "[A]\r\nk=1\r\n";
-    std::string longPath = writeFile(std::string(250, 'n'), original);
-    ASSERT_EQ(readFile(longPath), original);
-    EXPECT_FALSE(IniProfile(longPath).writeString("A", "k", "2"));
-    EXPECT_EQ(readFile(longPath), original);
-    EXPECT_EQ(entryCount(), 1u);
-
     EXPECT_FALSE(IniProfile(pathOf("missing/x.ini")).writeString("A", "k", "v"));
     EXPECT_FALSE(IniProfile(dir_.string()).writeString("A", "k", "v"));
     std::string plain = writeFile("plain", "text");
     EXPECT_FALSE(IniProfile(plain + "/x.ini").writeString("A", "k", "v"));
     EXPECT_EQ(readFile(plain), "text");
-    EXPECT_EQ(entryCount(), 2u);
+    EXPECT_EQ(entryCount(), 1u);
+}
+
+// Read-only files, FIFOs and devices: false at once, and nothing changes.
+// (A FIFO without a writer would block a reader.)
+TEST_F(IniProfileTest, FilesThatAreNotWritableRegularFilesAreRefused) {
+    const std::string original = "[A]\r\nk=1\r\n";
+    std::string readOnly = writeFile("ro.ini", original);
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_FALSE(IniProfile(readOnly).writeString("A", "k", "2"));
+    EXPECT_EQ(readFile(readOnly), original);
+
+    std::string fifo = pathOf("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_FALSE(IniProfile(fifo).writeString("A", "k", "2"));
+
+    std::string device = pathOf("null.ini");
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        EXPECT_FALSE(IniProfile(device).writeString("A", "k", "2"));
+    }
+
+    struct stat info;
+    ASSERT_EQ(stat(readOnly.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(entryCount(), geteuid() == 0 ? 3u : 2u);
+}
+
+// A write changes the value and nothing else about the file: the link that
+// names it, its other names, its owner; and it works whatever the length of
+// the file's name.
+TEST_F(IniProfileTest, WriteKeepsLinksOwnerAndLongNames) {
+    std::string real = writeFile("real.ini", "[A]\r\nk=1\r\n");
+    std::string linkPath = pathOf("link.ini");
+    ASSERT_EQ(symlink("real.ini", linkPath.c_str()), 0);
+    ASSERT_TRUE(IniProfile(linkPath).writeString("A", "k", "2"));
+    EXPECT_EQ(readFile(real), "[A]\r\nk=2\r\n");
+    struct stat info;
+    ASSERT_EQ(lstat(linkPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    // A link to a file not there yet creates that file.
+    std::string dangling = pathOf("dangling.ini");
+    ASSERT_EQ(symlink("created.ini", dangling.c_str()), 0);
+    ASSERT_TRUE(IniProfile(dangling).writeString("A", "k", "3"));
+    EXPECT_EQ(readFile(pathOf("created.ini")), "[A]\r\nk=3\r\n");
+    ASSERT_EQ(lstat(dangling.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    std::string other = pathOf("other.ini");
+    ASSERT_EQ(link(real.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(IniProfile(other).writeString("A", "k", "4"));
+    EXPECT_EQ(readFile(real), "[A]\r\nk=4\r\n");
+    struct stat first, second;
+    ASSERT_EQ(stat(real.c_str(), &first), 0);
+    ASSERT_EQ(stat(other.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+
+    if (geteuid() == 0) {
+        std::string owned = writeFile("owned.ini", "[A]\r\nk=1\r\n");
+        ASSERT_EQ(chown(owned.c_str(), 4321, 4322), 0);
+        ASSERT_TRUE(IniProfile(owned).writeString("A", "k", "5"));
+        ASSERT_EQ(stat(owned.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+        EXPECT_EQ(readFile(owned), "[A]\r\nk=5\r\n");
+    }
+
+    // No room for a suffix after a name of 254 bytes: the new file gets a
+    // shorter one.
+    std::string longName = writeFile(std::string(254, 'n'), "[A]\r\nk=1\r\n");
+    ASSERT_TRUE(IniProfile(longName).writeString("A", "k", "6"));
+    EXPECT_EQ(readFile(longName), "[A]\r\nk=6\r\n");
+    EXPECT_EQ(entryCount(), geteuid() == 0 ? 7u : 6u) << "a temporary file was left behind";
 }
 
 TEST_F(IniProfileTest, WriteKeepsTheFileMode) {

@@ -27,6 +27,13 @@
  *                                         then "exit=N" when it ends, or ends it after
  *                                         TIMEOUT_MS and prints "exit=timeout"
  *   probe runline TIMEOUT_MS PROGRAM LINE the same with the whole command line given
+ *   probe pair TIMEOUT_MS PROGRAM ARGS    starts PROGRAM twice, back to back, prints
+ *                                         "started", then "first exit=N windows=K" when
+ *                                         one ends, K the saver windows seen until then,
+ *                                         and "second exit=N" when the other ends (or
+ *                                         ends both after TIMEOUT_MS: "exit=timeout")
+ *   probe count CLASS TITLE               how many top-level windows have that class
+ *                                         and title
  *
  * Numbers may be decimal or 0x-prefixed hex. "0" answers mean "none".
  */
@@ -65,6 +72,28 @@ static void printFacts(const char* tag, HWND w) {
 static BOOL CALLBACK printChild(HWND w, LPARAM unused) {
     (void)unused;
     printFacts("child", w);
+    return TRUE;
+}
+
+static const char* countClass;
+static const char* countTitle;
+static int counted;
+static HWND seen[16];
+static int seenCount;
+
+static BOOL CALLBACK countWindow(HWND w, LPARAM unused) {
+    char cls[128] = "";
+    WCHAR wtitle[256] = L"";
+    char title[256] = "";
+    (void)unused;
+    GetClassNameA(w, cls, sizeof cls);
+    InternalGetWindowText(w, wtitle, 256);
+    WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, NULL, NULL);
+    if (strcmp(cls, countClass) || strcmp(title, countTitle)) return TRUE;
+    ++counted;
+    for (int i = 0; i < seenCount; ++i)
+        if (seen[i] == w) return TRUE;
+    if (seenCount < 16) seen[seenCount++] = w;
     return TRUE;
 }
 
@@ -264,6 +293,68 @@ int main(int argc, char** argv) {
             printf("exit=timeout\n");
         }
         fflush(stdout);
+        return 0;
+    }
+    if (!strcmp(cmd, "count") && argc >= 4) {
+        countClass = argv[2];
+        countTitle = argv[3];
+        EnumWindows(countWindow, 0);
+        printf("count n=%d\n", counted);
+        return 0;
+    }
+    if (!strcmp(cmd, "pair") && argc >= 5) {
+        char commandLine[2048];
+        STARTUPINFOA si;
+        PROCESS_INFORMATION pi[2];
+        HANDLE processes[2];
+        DWORD deadline = GetTickCount() + number(argv[2]);
+        int i;
+        snprintf(commandLine, sizeof commandLine, "\"%s\" %s", argv[3], argv[4]);
+        memset(&si, 0, sizeof si);
+        si.cb = sizeof si;
+        /* Nothing between the two starts but the call itself. */
+        for (i = 0; i < 2; ++i) {
+            if (!CreateProcessA(argv[3], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi[i])) {
+                printf("error cannot start (%lu)\n", (unsigned long)GetLastError());
+                if (i == 1) TerminateProcess(pi[0].hProcess, 99);
+                return 1;
+            }
+            processes[i] = pi[i].hProcess;
+        }
+        printf("started pid=%lu pid=%lu\n", (unsigned long)pi[0].dwProcessId,
+               (unsigned long)pi[1].dwProcessId);
+        fflush(stdout);
+        countClass = "WindowsScreenSaverClass";
+        countTitle = "Screen Saver";
+        for (i = 0; i < 2; ++i) {
+            DWORD code = 0;
+            DWORD which;
+            /* Until the first ends, every saver window is noted as it
+               appears: two at once live at least until one loses the
+               foreground to the other. */
+            for (;;) {
+                DWORD left = (LONG)(deadline - GetTickCount()) > 0 ? deadline - GetTickCount() : 0;
+                which = WaitForMultipleObjects(2 - i, processes, FALSE, i == 0 && left > 1 ? 1 : left);
+                if (which != WAIT_TIMEOUT || left <= 1 || i == 1) break;
+                EnumWindows(countWindow, 0);
+            }
+            if (which >= WAIT_OBJECT_0 + (DWORD)(2 - i) || !GetExitCodeProcess(processes[which], &code)) {
+                int k;
+                for (k = 0; k < 2 - i; ++k) {
+                    TerminateProcess(processes[k], 99);
+                    WaitForSingleObject(processes[k], 5000);
+                }
+                printf("exit=timeout\n");
+                fflush(stdout);
+                return 0;
+            }
+            if (i == 0)
+                printf("first exit=%ld windows=%d\n", (long)(LONG)code, seenCount);
+            else
+                printf("second exit=%ld\n", (long)(LONG)code);
+            fflush(stdout);
+            if (i == 0) processes[0] = processes[1 - which];
+        }
         return 0;
     }
     fprintf(stderr, "probe: bad arguments\n");

@@ -83,6 +83,28 @@ class Window(SaverCase):
         self.assertEqual(lab.probe("foreground")["hwnd"], str(hwnd))
 
 
+class QuickStarts(SaverCase):
+    def test_two_starts_within_milliseconds_give_exactly_one_saver(self):
+        # Without one step for finding a running saver and creating one, most
+        # such pairs opened two windows.
+        for attempt in range(5):
+            with self.subTest(attempt=attempt):
+                pair = lab.spawn(["wine", lab.probe_exe, "pair", "300000", winelab.windows_path(lab.saver),
+                                  "/s"], "saver pair")
+                try:
+                    pair.wait_line("started", 60)
+                    self.assertEqual(pair.wait_line("first ", 60), "first exit=0 windows=1")
+                    self.hwnd = int(lab.find_saver()["hwnd"])
+                    self.assertTrue(lab.settle(self.hwnd), "no saver left running")
+                    self.assertEqual(lab.probe("count", winelab.SAVER_CLASS, winelab.SAVER_TITLE)["n"], "1")
+                    lab.post(self.hwnd, winelab.WM_KEYDOWN, 0x41, 0)
+                    self.assertEqual(pair.wait_line("second ", 60), "second exit=0")
+                finally:
+                    pair.end()
+                    if not pair.has_line("second "):
+                        lab.kill_wine()
+
+
 class LongCaption(SaverCase):
     def test_a_127_byte_aberration_text_draws_without_harm(self):
         # The formula line then needs far more than the caption's 128 bytes.

@@ -14,13 +14,17 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
 #include "host/render/font.h"
+#include "host/render/options.h"
 #include "host/render/png_writer.h"
 #include "optics/terms.h"
+#include "settings/file_replace.h"
 #include "settings/ini_profile.h"
 #include "settings/settings.h"
 
@@ -30,8 +34,6 @@ namespace {
 constexpr const char* programName = "ondelis-render";
 constexpr int exitFailure = 1;  // the render ran but its file could not be written
 constexpr int exitUsage = 2;    // bad arguments, settings or output path
-constexpr std::int64_t maxSide = 16384;
-constexpr std::int64_t maxTicks = INT64_MAX;
 
 constexpr const char* usageText =
     "Usage: ondelis-render [OPTION]... --out FILE.png\n"
@@ -42,130 +44,72 @@ constexpr const char* usageText =
     "  --ticks N        number of timer ticks to run, 0 or more (default: one whole\n"
     "                   cycle of the first term, 8 x halfHeight + 2 x sectionHalfWidth)\n"
     "  --settings FILE  read the six settings from section [ScreenSaver.Ondelis] of\n"
-    "                   this INI file (default: the built-in defaults)\n"
-    "  --out FILE.png   the picture to write; an existing file is replaced only when\n"
-    "                   the render succeeds\n"
+    "                   this INI file, a regular file of at most 1 MiB (default:\n"
+    "                   the built-in defaults)\n"
+    "  --out FILE.png   the picture to write, a regular file; an existing one is\n"
+    "                   replaced only when the render succeeds\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
     "A render that takes longer than a second shows its progress on stderr.\n"
     "Exit status: 0 on success; 2 for a bad argument, an unreadable settings file or\n"
-    "an output path that cannot be written; 1 when writing the picture fails.\n";
+    "an output path that cannot be written or is no regular file; 1 when writing\n"
+    "the picture fails.\n";
 
-struct RenderOptions {
-    std::int32_t width = 1024;
-    std::int32_t height = 768;
-    bool termGiven = false;
-    std::int32_t term = 0;
-    bool ticksGiven = false;
-    std::int64_t ticks = 0;
-    bool settingsGiven = false;
-    std::string settingsPath;
-    std::string outPath;
-    bool help = false;
-    bool version = false;
-};
+// Larger than any settings file the saver writes by far, small enough to read
+// at once.
+constexpr off_t maxSettingsBytes = 1 << 20;
 
 void printError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
 }
 
-// An argument as it appears in a message: quoted, on one line, with control
-// characters shown as '?' so that no terminal sequence passes through.
-std::string quoted(const std::string& text) {
-    std::string shown = "'";
-    for (unsigned char c : text) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    return shown + "'";
-}
-
-// Decimal digits only, no sign or blanks, at most limit.
-bool parseCount(const std::string& text, std::int64_t limit, std::int64_t& value) {
-    if (text.empty()) return false;
-    std::int64_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        const int digit = c - '0';
-        if (result > (limit - digit) / 10) return false;
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
-}
-
-bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
-    const std::size_t cross = text.find('x');
-    if (cross == std::string::npos) return false;
-    std::int64_t w = 0;
-    std::int64_t h = 0;
-    if (!parseCount(text.substr(0, cross), maxSide, w) || !parseCount(text.substr(cross + 1), maxSide, h)) {
+// Reads the settings file once, whole. Only a regular file of a sane size is
+// taken: a device could be endless and a FIFO without a writer would block.
+bool readSettingsFile(const std::string& path, std::string& text, std::string& error) {
+    const std::string prefix = "cannot read settings file " + quotedArgument(path) + ": ";
+    struct stat info {};
+    // Checked before opening too, as opening some devices has effects.
+    if (stat(path.c_str(), &info) != 0) {
+        error = prefix + std::strerror(errno);
         return false;
     }
-    if (w < 1 || h < 1) return false;
-    width = static_cast<std::int32_t>(w);
-    height = static_cast<std::int32_t>(h);
-    return true;
-}
-
-bool parseArguments(int argc, char** argv, RenderOptions& options, std::string& error) {
-    bool outGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help") {
-            options.help = true;
-            return true;
-        }
-        if (option == "--version") {
-            options.version = true;
-            return true;
-        }
-        if (option != "--size" && option != "--term" && option != "--ticks" && option != "--settings" &&
-            option != "--out") {
-            error = option.rfind('-', 0) == 0 ? "unknown option " + quoted(option) + " (see --help)"
-                                              : "unexpected argument " + quoted(option) + " (see --help)";
-            return false;
-        }
-        if (i + 1 >= argc) {
-            error = "option " + option + " needs a value (see --help)";
-            return false;
-        }
-        const std::string value = argv[++i];
-        std::int64_t number = 0;
-        if (option == "--size") {
-            if (!parseSize(value, options.width, options.height)) {
-                error = "--size needs WxH, two whole numbers from 1 to 16384, not " + quoted(value);
-                return false;
+    const int descriptor = S_ISREG(info.st_mode) ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY) : -1;
+    if (descriptor >= 0 && fstat(descriptor, &info) != 0) info.st_mode = 0;
+    bool ok = false;
+    if (S_ISDIR(info.st_mode)) {
+        error = prefix + "it is a directory";
+    } else if (!S_ISREG(info.st_mode)) {
+        error = prefix + "it is not a regular file";
+    } else if (descriptor < 0) {
+        error = prefix + std::strerror(errno);
+    } else if (info.st_size > maxSettingsBytes) {
+        error = prefix + "it is larger than 1 MiB";
+    } else {
+        // The size may change while the file is read; no more than the limit
+        // is ever read.
+        text.clear();
+        char chunk[65536];
+        ok = true;
+        for (;;) {
+            const ssize_t count = read(descriptor, chunk, sizeof chunk);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                error = prefix + std::strerror(errno);
+                ok = false;
+                break;
             }
-        } else if (option == "--term") {
-            if (!parseCount(value, aberrationTermCount - 1, number)) {
-                error = "--term needs a whole number from 0 to 21, not " + quoted(value);
-                return false;
+            if (count == 0) break;
+            text.append(chunk, static_cast<std::size_t>(count));
+            if (text.size() > static_cast<std::size_t>(maxSettingsBytes)) {
+                error = prefix + "it is larger than 1 MiB";
+                ok = false;
+                break;
             }
-            options.termGiven = true;
-            options.term = static_cast<std::int32_t>(number);
-        } else if (option == "--ticks") {
-            if (!parseCount(value, maxTicks, number)) {
-                error = "--ticks needs a whole number of 0 or more, not " + quoted(value);
-                return false;
-            }
-            options.ticksGiven = true;
-            options.ticks = number;
-        } else if (option == "--settings") {
-            options.settingsGiven = true;
-            options.settingsPath = value;
-        } else {
-            if (value.empty()) {
-                error = "--out needs a file name";
-                return false;
-            }
-            outGiven = true;
-            options.outPath = value;
         }
     }
-    if (!outGiven) {
-        error = "missing --out FILE.png (see --help)";
-        return false;
-    }
-    return true;
+    if (descriptor >= 0) close(descriptor);
+    return ok;
 }
 
 // The picture is written to a hidden file beside the output and renamed over
@@ -184,33 +128,55 @@ void forgetPending() {
     pendingPath[0] = 0;
 }
 
-// Opens the hidden file; -1 and an error message when the output's directory
-// does not take it or the output is not a file.
-int openPending(const std::string& outPath, std::string& error) {
+// Opens the hidden file beside the file that the output names (through any
+// symbolic links, which stay), with that file's mode and, where the process
+// may set it, its owner. -1 and an error message when the output is no
+// regular file or its directory does not take the hidden file; the output
+// itself is never opened, so a device or FIFO named there is left untouched.
+int openPending(const std::string& outPath, std::string& target, std::string& error) {
+    const std::string prefix = "cannot write " + quotedArgument(outPath) + ": ";
+    if (outPath.back() == '/') {
+        error = prefix + "it is a directory";
+        return -1;
+    }
+    if (!resolveSymlinks(outPath, target)) {
+        error = prefix + std::strerror(errno);
+        return -1;
+    }
     struct stat existing {};
-    if (outPath.back() == '/' || (stat(outPath.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))) {
-        error = "cannot write " + quoted(outPath) + ": it is a directory";
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        error = prefix + std::strerror(errno);
         return -1;
     }
-    const std::size_t slash = outPath.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : outPath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? outPath : outPath.substr(slash + 1);
-    std::string pattern = (slash == std::string::npos ? "" : directory) + "." + base + ".XXXXXX";
-    if (pattern.size() >= sizeof pendingPath) {
-        error = "cannot write " + quoted(outPath) + ": the path is too long";
+    if (exists && S_ISDIR(existing.st_mode)) {
+        error = prefix + "it is a directory";
         return -1;
     }
-    std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
-    const int descriptor = mkstemp(pendingPath);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = prefix + "it is not a regular file";
+        return -1;
+    }
+    std::string temporary;
+    const int descriptor = createSibling(target, temporary);
     if (descriptor < 0) {
-        error = "cannot write " + quoted(outPath) + ": " + std::strerror(errno);
-        pendingPath[0] = 0;
+        error = prefix + std::strerror(errno);
         return -1;
     }
-    // mkstemp makes the file private; the picture gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    if (temporary.size() >= sizeof pendingPath) {
+        close(descriptor);
+        unlink(temporary.c_str());
+        error = prefix + "the path is too long";
+        return -1;
+    }
+    std::memcpy(pendingPath, temporary.c_str(), temporary.size() + 1);
+    bool ownerKept = true;
+    if (!matchModeAndOwner(descriptor, exists ? &existing : nullptr, ownerKept)) {
+        error = prefix + std::strerror(errno);
+        close(descriptor);
+        forgetPending();
+        return -1;
+    }
     return descriptor;
 }
 
@@ -255,7 +221,7 @@ private:
 int run(int argc, char** argv) {
     RenderOptions options;
     std::string error;
-    if (!parseArguments(argc, argv, options, error)) {
+    if (!parseRenderArguments(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
         printError(error);
         return exitUsage;
     }
@@ -272,25 +238,30 @@ int run(int argc, char** argv) {
     if (options.settingsGiven) {
         // The profile reader takes a missing or unreadable file for an empty
         // one; a file named on the command line must be there.
-        if (!isReadableFile(options.settingsPath.c_str())) {
-            printError("cannot read settings file " + quoted(options.settingsPath));
+        std::string text;
+        if (!readSettingsFile(options.settingsPath, text, error)) {
+            printError(error);
             return exitUsage;
         }
-        IniProfile profile(options.settingsPath);
+        IniText profile(std::move(text));
         loadSettings(settings, profile, defaultSettingsSection);
     }
 
     std::signal(SIGINT, removePendingOnSignal);
     std::signal(SIGTERM, removePendingOnSignal);
     std::signal(SIGHUP, removePendingOnSignal);
-    const int descriptor = openPending(options.outPath, error);
+    // A file-size limit then fails the write (EFBIG) instead of killing the
+    // process with the hidden file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string target;
+    const int descriptor = openPending(options.outPath, target, error);
     if (descriptor < 0) {
         printError(error);
         return exitUsage;
     }
     std::FILE* stream = fdopen(descriptor, "wb");
     if (stream == nullptr) {
-        printError("cannot write " + quoted(options.outPath) + ": " + std::strerror(errno));
+        printError("cannot write " + quotedArgument(options.outPath) + ": " + std::strerror(errno));
         close(descriptor);
         forgetPending();
         return exitUsage;
@@ -324,13 +295,13 @@ int run(int argc, char** argv) {
     const int writeError = errno;
     const bool closed = std::fclose(stream) == 0;
     if (!written || !closed) {
-        printError("cannot write " + quoted(options.outPath) + ": " +
+        printError("cannot write " + quotedArgument(options.outPath) + ": " +
                    std::strerror(written ? errno : writeError));
         forgetPending();
         return exitFailure;
     }
-    if (std::rename(pendingPath, options.outPath.c_str()) != 0) {
-        printError("cannot write " + quoted(options.outPath) + ": " + std::strerror(errno));
+    if (std::rename(pendingPath, target.c_str()) != 0) {
+        printError("cannot write " + quotedArgument(options.outPath) + ": " + std::strerror(errno));
         forgetPending();
         return exitFailure;
     }

@@ -15,6 +15,32 @@ void postCloseRequest(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
 void hideCursor() { SetCursor(nullptr); }
 
+// Held by a full-screen start from its look for a running saver until its own
+// window exists, so that of two starts at once exactly one makes a window
+// and the other finds it. The name has no backslash, which the Windows 98
+// family does not take.
+constexpr const char* saverStartMutexName = "Ondelis.SaverStart";
+
+// A start that hangs while holding the lock must not keep every later one
+// from running.
+constexpr DWORD saverStartWaitMs = 10000;
+
+HANDLE lockSaverStart() {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, saverStartMutexName);
+    if (!mutex) return nullptr;
+    const DWORD waited = WaitForSingleObject(mutex, saverStartWaitMs);
+    // An abandoned lock is owned all the same.
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return mutex;
+    CloseHandle(mutex);
+    return nullptr;
+}
+
+void unlockSaverStart(HANDLE mutex) {
+    if (!mutex) return;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
 }  // namespace
 
 std::int32_t runSaverWindow(HWND parent) {
@@ -29,6 +55,7 @@ std::int32_t runSaverWindow(HWND parent) {
 
     int x = 0, y = 0, width = 0, height = 0;
     DWORD style = 0, exStyle = 0;
+    HANDLE startLock = nullptr;
     const char* title = nullptr;
     if (parent) {
         RECT client = {};
@@ -51,8 +78,10 @@ std::int32_t runSaverWindow(HWND parent) {
         exStyle = WS_EX_TOPMOST;
         title = saverTitle;
 
+        startLock = lockSaverStart();
         HWND running = FindWindowA(saverClassName, saverTitle);
         if (running && IsWindow(running)) {
+            unlockSaverStart(startLock);
             SetForegroundWindow(running);
             return 0;
         }
@@ -64,6 +93,8 @@ std::int32_t runSaverWindow(HWND parent) {
     if (RegisterClassA(&windowClass))
         hostState.saverWindow = CreateWindowExA(exStyle, saverClassName, title, style, x, y, width, height,
                                                 parent, nullptr, hostState.hostInstance, nullptr);
+    // From here a second start finds this window.
+    unlockSaverStart(startLock);
 
     // Without a window no loop runs, and the run failed.
     std::int32_t result = -1;

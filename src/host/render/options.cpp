@@ -1,0 +1,116 @@
+#include "host/render/options.h"
+
+#include "optics/terms.h"
+
+namespace ondelis {
+
+namespace {
+
+constexpr std::int64_t maxTicks = INT64_MAX;
+
+// Decimal digits only, no sign or blanks, at most limit.
+bool parseCount(const std::string& text, std::int64_t limit, std::int64_t& value) {
+    if (text.empty()) return false;
+    std::int64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const int digit = c - '0';
+        if (result > (limit - digit) / 10) return false;
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
+}
+
+bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    if (!parseCount(text.substr(0, cross), maxRenderSide, w) ||
+        !parseCount(text.substr(cross + 1), maxRenderSide, h)) {
+        return false;
+    }
+    if (w < 1 || h < 1) return false;
+    width = static_cast<std::int32_t>(w);
+    height = static_cast<std::int32_t>(h);
+    return true;
+}
+
+}  // namespace
+
+std::string quotedArgument(const std::string& text) {
+    std::string shown = "'";
+    for (unsigned char c : text) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    return shown + "'";
+}
+
+bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptions& options,
+                          std::string& error) {
+    bool outGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--help") {
+            options.help = true;
+            return true;
+        }
+        if (option == "--version") {
+            options.version = true;
+            return true;
+        }
+        if (option != "--size" && option != "--term" && option != "--ticks" && option != "--settings" &&
+            option != "--out") {
+            error = option.rfind('-', 0) == 0
+                        ? "unknown option " + quotedArgument(option) + " (see --help)"
+                        : "unexpected argument " + quotedArgument(option) + " (see --help)";
+            return false;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = "option " + option + " needs a value (see --help)";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        std::int64_t number = 0;
+        if (option == "--size") {
+            if (!parseSize(value, options.width, options.height)) {
+                error = "--size needs WxH, two whole numbers from 1 to 16384, not " + quotedArgument(value);
+                return false;
+            }
+        } else if (option == "--term") {
+            if (!parseCount(value, aberrationTermCount - 1, number)) {
+                error = "--term needs a whole number from 0 to 21, not " + quotedArgument(value);
+                return false;
+            }
+            options.termGiven = true;
+            options.term = static_cast<std::int32_t>(number);
+        } else if (option == "--ticks") {
+            if (!parseCount(value, maxTicks, number)) {
+                error = "--ticks needs a whole number of 0 or more, not " + quotedArgument(value);
+                return false;
+            }
+            options.ticksGiven = true;
+            options.ticks = number;
+        } else if (option == "--settings") {
+            if (value.empty()) {
+                error = "--settings needs a file name";
+                return false;
+            }
+            options.settingsGiven = true;
+            options.settingsPath = value;
+        } else {
+            if (value.empty()) {
+                error = "--out needs a file name";
+                return false;
+            }
+            outGiven = true;
+            options.outPath = value;
+        }
+    }
+    if (!outGiven) {
+        error = "missing --out FILE.png (see --help)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ondelis

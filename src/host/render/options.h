@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ondelis {
+
+// The renderer's command line, checked but not yet acted on.
+struct RenderOptions {
+    std::int32_t width = 1024;
+    std::int32_t height = 768;
+    bool termGiven = false;
+    std::int32_t term = 0;
+    bool ticksGiven = false;
+    std::int64_t ticks = 0;
+    bool settingsGiven = false;
+    std::string settingsPath;
+    std::string outPath;
+    bool help = false;
+    bool version = false;
+};
+
+constexpr std::int64_t maxRenderSide = 16384;
+
+// The arguments after the program name. False with a one-line message in
+// error (no program name, no line break) when they are not a valid command
+// line; touches no file.
+bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptions& options,
+                          std::string& error);
+
+// An argument as it appears in a message: quoted, on one line, with control
+// characters shown as '?' so that no terminal sequence passes through.
+std::string quotedArgument(const std::string& text);
+
+}  // namespace ondelis
