@@ -26,6 +26,13 @@ std::uint64_t bitsOf(double x) {
     return b;
 }
 
+// v = {} would pick the initializer-list assignment, which keeps the
+// capacity; this gives the memory back.
+template <typename T>
+void releaseVector(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 double rhoAt(int i) { return static_cast<double>(i) / static_cast<double>(radialSteps); }
 
 // ---- exact-bits index ----------------------------------------------------
@@ -45,7 +52,7 @@ void indexReset(BitsIndex& index, std::size_t expected) {
 }
 
 void indexRelease(BitsIndex& index) {
-    index.slots = {};
+    releaseVector(index.slots);
     index.used = 0;
 }
 
@@ -84,7 +91,7 @@ void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot)
 
 void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
     store.chunks.clear();
-    store.keys = {};
+    releaseVector(store.keys);
     store.records = 0;
     store.recordDoubles = recordDoubles;
     store.recordsPerChunk =
