@@ -78,12 +78,15 @@ void focalImageStep(Animation& animation) {
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
     evaluatePixelLine(state.lineEvaluator, aberration, line);
 
+    for (std::int32_t k = 0; k < columns; ++k) {
+        const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
+        line.colors[k] = 0x000000FFu + t * 0x010100u;
+    }
     // Beyond the last image row only a layout without rows gets here.
     const std::int64_t y = static_cast<std::int64_t>(fy) + r;
-    for (std::int32_t k = 0; k < columns && y <= INT32_MAX; ++k) {
-        const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        surface.setPixel(fx + k - R, static_cast<std::int32_t>(y), 0x000000FFu + t * 0x010100u);
-    }
+    if (y <= INT32_MAX)
+        surface.setPixelLine(fx - R, static_cast<std::int32_t>(y), LineAxis::row, line.colors.data(),
+                             columns);
 
     // With no image rows (H < 1) the cursor starts at or past H and the phase
     // never ends; the cursor stops short of overflowing.

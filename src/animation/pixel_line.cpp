@@ -15,6 +15,7 @@ void setLength(PixelLine& line, std::int32_t count) {
     line.v.resize(size);
     line.phi.resize(size);
     line.intensity.resize(size);
+    line.colors.resize(size);
 }
 
 }  // namespace

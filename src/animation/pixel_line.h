@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animation/layout.h"
+#include "animation/surface.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
 
@@ -18,6 +19,7 @@ struct PixelLine {
     std::vector<double> v;
     std::vector<double> phi;
     std::vector<double> intensity;
+    std::vector<Color> colors;  // the pixels, as the phase draws them
 };
 
 // Section column c, -W <= c < W: u = (20 / W) c and its 2H rows top to
