@@ -49,7 +49,8 @@ struct KeptPlane {
 // v only, the Bessel values on v only and the radial powers on the term only;
 // the evaluator keeps each where it repeats and computes every sum in the
 // defining order, pixel by pixel (never regrouping a sum over rho). Single
-// threaded; all work happens inside the calls, one line at a time.
+// threaded; all work happens inside the calls, a line or a slice of one at a
+// time.
 struct LineEvaluator {
     // Bounds on what the caches may hold; past them a value is computed and
     // used but not kept.
@@ -91,6 +92,16 @@ struct LineEvaluator {
 // they will see and sizes the index once. A different set of planes discards
 // what was kept for the old one.
 void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, std::size_t expectedValues);
+
+// Builds ahead what evaluateLine at u will need for these v values (the kept
+// planes' sums when u is one of them, else the Bessel rows), so that the line
+// itself only looks them up. False when the tables are full, or the term is
+// one the tables do not serve, and nothing more would be kept.
+bool prepareLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
+                 const double* v);
+
+// Drops the kept planes and their sums.
+void releasePlanes(LineEvaluator& evaluator);
 
 // intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration) for k < count.
 void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
