@@ -96,6 +96,8 @@ void focalImageStep(Animation& animation) {
     if (settings.displayIllustration) drawCentreCross(surface, fx, fy);
     state.phase += 1;
     state.phaseStart = 1;
+    // The term's images are done: its sums are not needed again.
+    if (state.phase == phaseCycleDone) releasePlanes(state.lineEvaluator);
 }
 
 }  // namespace ondelis

@@ -60,5 +60,25 @@ TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
     }
 }
 
+// The focal planes' sums, the evaluator's largest table, are let go with the
+// last focal image, not held through the next term's map.
+TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
+    SaverSettings settings;
+    ScreenLayout layout;
+    AnimationState state;
+    Animation animation{settings, layout, state};
+    MemoryRaster raster(640, 480);
+    animationCreate(animation, raster, 640, 480, 11);
+    while (!(state.phase == phaseFocalLast && state.phaseStart == 0)) animationTick(animation);
+    const std::size_t during = lineEvaluatorBytes(state.lineEvaluator);
+    while (state.newTermPending == 0) animationTick(animation);
+    const LineEvaluator& evaluator = state.lineEvaluator;
+    EXPECT_TRUE(evaluator.keptPlanes.empty());
+    EXPECT_EQ(evaluator.keptSums.chunks.size(), 0u);
+    EXPECT_EQ(evaluator.keptSums.keys.capacity(), 0u);
+    EXPECT_EQ(evaluator.sumsIndex.slots.capacity(), 0u);
+    EXPECT_LT(lineEvaluatorBytes(evaluator), during / 2);
+}
+
 }  // namespace
 }  // namespace ondelis
