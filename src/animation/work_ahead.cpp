@@ -15,6 +15,10 @@ enum : std::int32_t { aheadNothing, aheadSection, aheadFocal };
 // the first focal rows.
 constexpr std::int64_t aheadLimitPerTick = 256;
 
+// The memory of the last term's focal sums goes back 4 MiB a tick, about
+// half a millisecond's work.
+constexpr std::size_t giveBackPerTick = std::size_t{4} << 20;
+
 std::int32_t stageOf(std::int32_t phase) {
     if (phase == phaseWavefrontMap) return aheadSection;
     if (phase >= phaseThroughFocus && phase <= phaseFocalLast) return aheadFocal;
@@ -70,6 +74,7 @@ void startStage(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& 
 
 void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& layout,
                    const PupilAberration& aberration, double defocusValue, std::int32_t phase) {
+    giveBackMemory(evaluator, giveBackPerTick);
     const std::int32_t stage = stageOf(phase);
     if (stage != ahead.stage) startStage(ahead, evaluator, layout, defocusValue, stage);
     if (ahead.perTick == 0) return;

@@ -238,9 +238,27 @@ void layOutKeptPlanes(LineEvaluator& e) {
     storeReset(e.keptSums, static_cast<std::size_t>(offset));
 }
 
-// The index comes back at its full size with the first kept line.
+void giveBackAll(RetiredTables& retired) {
+    releaseVector(retired.chunks);
+    releaseVector(retired.keys);
+    releaseVector(retired.slots);
+    retired.chunkBytes = 0;
+}
+
+// The kept sums' memory moves to the retired tables, to go back to the system
+// a slice at a time (giveBackMemory); the store and its index start empty,
+// and the index comes back at its full size with the first kept line.
 void forgetKeptSums(LineEvaluator& e) {
-    storeReset(e.keptSums, e.keptSums.recordDoubles);
+    RetiredTables& retired = e.retired;
+    ChunkedStore& store = e.keptSums;
+    if (!store.chunks.empty() || store.keys.capacity() != 0 || e.sumsIndex.slots.capacity() != 0) {
+        giveBackAll(retired);
+        retired.chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
+        retired.chunks.swap(store.chunks);
+        retired.keys.swap(store.keys);
+        retired.slots.swap(e.sumsIndex.slots);
+    }
+    storeReset(store, store.recordDoubles);
     indexRelease(e.sumsIndex);
 }
 
@@ -442,6 +460,7 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
     for (std::int32_t b = 0; same && b < count; ++b)
         same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     if (same) return;
+    forgetKeptSums(e);
     e.keptPlanes.assign(static_cast<std::size_t>(count), KeptPlane{});
     e.keptTables.resize(static_cast<std::size_t>(count));
     for (std::int32_t b = 0; b < count; ++b) {
@@ -513,6 +532,19 @@ void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u,
     }
 }
 
+void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
+    RetiredTables& retired = e.retired;
+    if (retired.keys.capacity() != 0) {
+        releaseVector(retired.keys);
+    } else if (retired.slots.capacity() != 0) {
+        releaseVector(retired.slots);
+    } else {
+        for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
+            retired.chunks.pop_back();
+        if (retired.chunks.empty()) releaseVector(retired.chunks);
+    }
+}
+
 void clearLineEvaluator(LineEvaluator& e) {
     const std::size_t besselLimit = e.besselLimitBytes;
     const std::size_t sumsLimit = e.sumsLimitBytes;
@@ -526,7 +558,9 @@ std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
         return index.slots.capacity() * sizeof(std::int32_t);
     };
     return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
-           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.keptTables.capacity() * sizeof(PlaneTable) +
+           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
+           e.retired.keys.capacity() * sizeof(std::uint64_t) +
+           e.retired.slots.capacity() * sizeof(std::int32_t) + e.keptTables.capacity() * sizeof(PlaneTable) +
            e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +

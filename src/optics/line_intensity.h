@@ -44,6 +44,15 @@ struct KeptPlane {
     bool zeroSine = false;    // its sine sums are all zero and not stored
 };
 
+// Tables let go but not yet given back to the system: freeing a hundred MiB
+// at once takes some 15 ms, so it goes back in slices.
+struct RetiredTables {
+    std::vector<std::unique_ptr<double[]>> chunks;
+    std::size_t chunkBytes = 0;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> slots;
+};
+
 // Intensities of whole lines of pixels, each bit for bit what
 // diffractionIntensity gives for that pixel. The 18 pupil sums depend on u and
 // v only, the Bessel values on v only and the radial powers on the term only;
@@ -76,6 +85,7 @@ struct LineEvaluator {
     std::vector<PlaneTable> keptTables;
     BitsIndex sumsIndex;
     ChunkedStore keptSums;
+    RetiredTables retired;  // kept sums of planes no longer kept
 
     // Per-line scratch.
     PlaneTable lineTable;
@@ -100,8 +110,12 @@ void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, s
 bool prepareLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                  const double* v);
 
-// Drops the kept planes and their sums.
+// Drops the kept planes; their sums' memory goes back by giveBackMemory.
 void releasePlanes(LineEvaluator& evaluator);
+
+// Gives back to the system about `bytes` of the dropped sums' memory, or one
+// of their two large arrays.
+void giveBackMemory(LineEvaluator& evaluator, std::size_t bytes);
 
 // intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration) for k < count.
 void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,

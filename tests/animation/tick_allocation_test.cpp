@@ -61,7 +61,8 @@ TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
 }
 
 // The focal planes' sums, the evaluator's largest table, are let go with the
-// last focal image, not held through the next term's map.
+// last focal image, not held through the next term's map; their memory goes
+// back to the system over that map's first ticks.
 TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
     SaverSettings settings;
     ScreenLayout layout;
@@ -70,13 +71,16 @@ TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
     MemoryRaster raster(640, 480);
     animationCreate(animation, raster, 640, 480, 11);
     while (!(state.phase == phaseFocalLast && state.phaseStart == 0)) animationTick(animation);
-    const std::size_t during = lineEvaluatorBytes(state.lineEvaluator);
-    while (state.newTermPending == 0) animationTick(animation);
     const LineEvaluator& evaluator = state.lineEvaluator;
+    const std::size_t during = lineEvaluatorBytes(evaluator);
+    while (state.newTermPending == 0) animationTick(animation);
     EXPECT_TRUE(evaluator.keptPlanes.empty());
     EXPECT_EQ(evaluator.keptSums.chunks.size(), 0u);
-    EXPECT_EQ(evaluator.keptSums.keys.capacity(), 0u);
     EXPECT_EQ(evaluator.sumsIndex.slots.capacity(), 0u);
+    for (int tick = 0; tick < 10; ++tick) animationTick(animation);
+    EXPECT_EQ(state.phase, phaseWavefrontMap);
+    EXPECT_TRUE(evaluator.retired.chunks.empty());
+    EXPECT_EQ(evaluator.retired.keys.capacity() + evaluator.retired.slots.capacity(), 0u);
     EXPECT_LT(lineEvaluatorBytes(evaluator), during / 2);
 }
 
