@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -216,9 +217,11 @@ BENCHMARK(BM_Cycle_Evaluator)
 // Whole cycles of one term on a memory raster, from the window's creation,
 // every tick timed. The cycle runs three times and each tick counts with its
 // shortest time: the work is the same each time, so a tick that another
-// process interrupted shows only in one run. Reported: the longest tick, its
-// phase and its place in the phase, the longest tick of each phase, the mean,
-// and the evaluator's memory at its peak and after the cycle.
+// process interrupted shows only in one run. The next term's map follows,
+// counted as phase 5: its first ticks give the focal sums' memory back.
+// Reported: the longest tick, its phase and its place in the phase, the
+// longest tick of each phase, the mean over the cycle, and the evaluator's
+// memory at its peak in the cycle and at its lowest in the next term's map.
 void BM_AnimationTicks(benchmark::State& state) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
@@ -227,7 +230,8 @@ void BM_AnimationTicks(benchmark::State& state) {
     std::vector<double> seconds;
     std::vector<std::int32_t> phaseOf;
     std::size_t peakBytes = 0;
-    std::size_t bytesAfter = 0;
+    std::size_t bytesAfter = SIZE_MAX;
+    std::size_t cycle = 0;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             SaverSettings settings;
@@ -236,29 +240,31 @@ void BM_AnimationTicks(benchmark::State& state) {
             Animation animation{settings, layout, animationState};
             MemoryRaster raster(width, height);
             animationCreate(animation, raster, width, height, term);
-            const auto cycle = static_cast<std::size_t>(ticksPerTerm(layout));
-            seconds.resize(cycle, 1e9);
-            phaseOf.resize(cycle);
-            for (std::size_t t = 0; t < cycle; ++t) {
-                phaseOf[t] = animationState.newTermPending != 0 ? 0 : animationState.phase;
+            cycle = static_cast<std::size_t>(ticksPerTerm(layout));
+            const std::size_t ticks = cycle + static_cast<std::size_t>(2 * layout.halfHeight);
+            seconds.resize(ticks, 1e9);
+            phaseOf.resize(ticks);
+            for (std::size_t t = 0; t < ticks; ++t) {
+                phaseOf[t] = t >= cycle ? 5 : animationState.newTermPending != 0 ? 0 : animationState.phase;
                 const auto start = std::chrono::steady_clock::now();
                 animationTick(animation);
                 const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
                 seconds[t] = std::min(seconds[t], spent.count());
-                peakBytes = std::max(peakBytes, lineEvaluatorBytes(animationState.lineEvaluator));
+                const std::size_t bytes = lineEvaluatorBytes(animationState.lineEvaluator);
+                if (t < cycle) peakBytes = std::max(peakBytes, bytes);
+                if (t >= cycle) bytesAfter = std::min(bytesAfter, bytes);
             }
-            bytesAfter = lineEvaluatorBytes(animationState.lineEvaluator);
             animationDestroy(animation);
         }
         double total = 0.0;
-        for (double s : seconds) total += s;
+        for (std::size_t t = 0; t < cycle; ++t) total += seconds[t];
         state.SetIterationTime(total);
     }
     double longest = 0.0;
     double total = 0.0;
     std::int32_t longestPhase = -1;
     std::int64_t longestInPhase = -1;
-    double longestOfPhase[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    double longestOfPhase[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     std::int64_t inPhase = 0;
     for (std::size_t t = 0; t < seconds.size(); ++t) {
         const std::int32_t phase = phaseOf[t];
@@ -268,16 +274,16 @@ void BM_AnimationTicks(benchmark::State& state) {
             longestPhase = phase;
             longestInPhase = inPhase;
         }
-        if (phase >= 0 && phase < 5) longestOfPhase[phase] = std::max(longestOfPhase[phase], seconds[t]);
-        total += seconds[t];
+        if (phase >= 0 && phase < 6) longestOfPhase[phase] = std::max(longestOfPhase[phase], seconds[t]);
+        if (t < cycle) total += seconds[t];
     }
     state.counters["longestTickMs"] = longest * 1e3;
     state.counters["longestTickPhase"] = longestPhase;
     state.counters["longestTickInPhase"] = static_cast<double>(longestInPhase);
-    for (int phase = 0; phase < 5; ++phase) {
+    for (int phase = 0; phase < 6; ++phase) {
         state.counters["longestOfPhase" + std::to_string(phase) + "Ms"] = longestOfPhase[phase] * 1e3;
     }
-    state.counters["meanTickMs"] = total / static_cast<double>(seconds.size()) * 1e3;
+    state.counters["meanTickMs"] = total / static_cast<double>(cycle) * 1e3;
     state.counters["evaluatorPeakMiB"] = static_cast<double>(peakBytes) / (1 << 20);
     state.counters["evaluatorAfterMiB"] = static_cast<double>(bytesAfter) / (1 << 20);
 }
