@@ -58,14 +58,16 @@ void startStage(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& 
     ahead.column = 0;
     ahead.perTick = 0;
     if (H < 1 || W < 1) return;
+    // A stage's first tick only sets it up (the focal planes' index is a
+    // large block to clear); its slices follow on the next ticks.
     if (stage == aheadSection) {
-        // The map's ticks after this one, for the rows |r| = H .. 0 of the
-        // section's first column.
-        ahead.perTick = slicePerTick(H + 1, 2 * static_cast<std::int64_t>(H) - 1);
+        // The map's ticks after this one but the last, for the rows
+        // |r| = H .. 0 of the section's first column.
+        ahead.perTick = slicePerTick(H + 1, 2 * static_cast<std::int64_t>(H) - 2);
     } else if (stage == aheadFocal && R >= 1) {
-        // This tick and the section's, before the first focal row.
+        // The section's ticks, before the first focal row.
         keepFocalPlanes(evaluator, layout, defocusValue);
-        ahead.perTick = slicePerTick(focalValues(R, H), 2 * static_cast<std::int64_t>(W) + 1);
+        ahead.perTick = slicePerTick(focalValues(R, H), 2 * static_cast<std::int64_t>(W));
     }
     ahead.v.reserve(static_cast<std::size_t>(ahead.perTick));
 }
@@ -76,7 +78,10 @@ void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayou
                    const PupilAberration& aberration, double defocusValue, std::int32_t phase) {
     giveBackMemory(evaluator, giveBackPerTick);
     const std::int32_t stage = stageOf(phase);
-    if (stage != ahead.stage) startStage(ahead, evaluator, layout, defocusValue, stage);
+    if (stage != ahead.stage) {
+        startStage(ahead, evaluator, layout, defocusValue, stage);
+        return;
+    }
     if (ahead.perTick == 0) return;
 
     const std::int32_t R = layout.halfWidth;

@@ -470,6 +470,7 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
     e.keptExpected = expectedValues;
     layOutKeptPlanes(e);
     forgetKeptSums(e);
+    if (count > 0) ensureSumsIndex(e);
 }
 
 void releasePlanes(LineEvaluator& e) {
