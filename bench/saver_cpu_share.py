@@ -69,8 +69,10 @@ def measure(savers, size, seconds):
             runs.append((lab, name))
         pids = [winelab.wait_until(lambda: saver_pid(lab, name), 60, "the saver process " + name)
                 for lab, name in runs]
-        for lab, _ in runs:
-            lab.find_saver(timeout=60)
+        # Past its start a saver's processor time grows with its ticks.
+        for pid in pids:
+            first = cpu_seconds(pid)
+            winelab.wait_until(lambda: cpu_seconds(pid) > first + 0.2, 60, "the saver's ticks")
         time.sleep(WARM_UP_SECONDS)
         start = time.monotonic()
         before = [cpu_seconds(pid) for pid in pids]
@@ -98,7 +100,7 @@ def main():
     args = parser.parse_args()
     savers = [os.path.abspath(s) for s in args.savers]
     winelab.Paths.saver = savers[0]
-    winelab.Paths.probe = os.path.join(os.path.dirname(savers[0]), "tests", "wine", "probe.exe")
+    winelab.Paths.probe = savers[0]  # a Lab wants one; nothing here runs it
     for size in args.sizes.split(","):
         width, height = (int(x) for x in size.split("x"))
         measure(savers, (width, height), args.seconds)
