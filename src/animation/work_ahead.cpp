@@ -54,6 +54,7 @@ void startStage(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& 
     const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
     ahead.stage = stage;
+    ahead.sectionRow = -1;
     ahead.row = H;
     ahead.column = 0;
     ahead.perTick = 0;
@@ -67,7 +68,8 @@ void startStage(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& 
     } else if (stage == aheadFocal && R >= 1) {
         // The section's ticks, before the first focal row.
         keepFocalPlanes(evaluator, layout, defocusValue);
-        ahead.perTick = slicePerTick(focalValues(R, H), 2 * static_cast<std::int64_t>(W));
+        ahead.sectionRow = H;
+        ahead.perTick = slicePerTick(H + 1 + focalValues(R, H), 2 * static_cast<std::int64_t>(W));
     }
     ahead.v.reserve(static_cast<std::size_t>(ahead.perTick));
 }
@@ -94,7 +96,11 @@ void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayou
         u = (20.0 / W) * -W;
         for (; ahead.row >= 0 && !full(); --ahead.row) ahead.v.push_back(sectionRowV(H, -ahead.row));
     } else {
+        // The section's u = 0 column is a line of the middle plane: its values
+        // come first, before that column needs them.
         u = focalPlaneDefocus(0, defocusValue);
+        for (; ahead.sectionRow >= 0 && !full(); --ahead.sectionRow)
+            ahead.v.push_back(sectionRowV(H, -ahead.sectionRow));
         while (ahead.row >= 0 && !full()) {
             ahead.v.push_back(focalPixelV(R, -ahead.column, -ahead.row));
             ahead.column = nextFocalColumn(ahead.column, ahead.row, H);
