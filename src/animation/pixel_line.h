@@ -54,8 +54,8 @@ void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, doubl
 // What the cheap ticks build ahead of the lines that will need it: during the
 // wavefront map the Bessel rows of the section's first column, during the
 // section the focal planes' sums for the section's u = 0 column and for every
-// v of the image grid. Each tick
-// builds a fixed number of values, so the pictures never depend on the clock.
+// v of the image grid. Each tick builds a fixed number of values, so the
+// pictures never depend on the clock.
 struct WorkAhead {
     std::int32_t stage = 0;       // what it builds now; 0 nothing
     std::int32_t sectionRow = 0;  // next section row |r|, counting down to 0
