@@ -100,7 +100,7 @@ struct LineEvaluator {
 // Declares the u values of lines that will come back with the same v values
 // (the three focal planes); expectedValues bounds the number of distinct v
 // they will see and sizes the index once, here. A different set of planes
-// discards what was kept for the old one.
+// lets go what was kept for the old one (see giveBackMemory).
 void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, std::size_t expectedValues);
 
 // Builds ahead what evaluateLine at u will need for these v values (the kept
