@@ -15,9 +15,9 @@ enum : std::int32_t { aheadNothing, aheadSection, aheadFocal };
 // the first focal rows.
 constexpr std::int64_t aheadLimitPerTick = 256;
 
-// The memory of the last term's focal sums goes back 4 MiB a tick, about
-// half a millisecond's work.
-constexpr std::size_t giveBackPerTick = std::size_t{4} << 20;
+// The memory of the last term's focal sums goes back 1 MiB a tick: unmapping
+// costs some microseconds a page, and 4 MiB took up to 7 ms in one tick.
+constexpr std::size_t giveBackPerTick = std::size_t{1} << 20;
 
 std::int32_t stageOf(std::int32_t phase) {
     if (phase == phaseWavefrontMap) return aheadSection;
