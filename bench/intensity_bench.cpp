@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,35 +132,62 @@ BENCHMARK(BM_FocalKeptRow_Evaluator)->Apply(sizes);
 
 // Every line of one term's cycle in drawing order; with a stride only every
 // stride-th line, the time then scaled up to the whole cycle.
-double cycleSeconds(const ScreenLayout& layout, std::int32_t stride, bool useEvaluator,
-                    LineEvaluator& evaluator) {
+std::vector<PixelLine> cycleLines(const ScreenLayout& layout, std::int32_t stride) {
     const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
     std::vector<PixelLine> lines;
     for (std::int32_t c = -W; c < W; c += stride) lines.push_back(sectionColumn(layout, c));
-    const std::size_t sectionLines = lines.size();
     for (std::int32_t image = 0; image < 3; ++image) {
         for (std::int32_t r = -H; r < H; r += stride) lines.push_back(focalRow(layout, image, r));
     }
+    return lines;
+}
+
+double directCycleSeconds(const ScreenLayout& layout, std::int32_t stride) {
+    std::vector<PixelLine> lines = cycleLines(layout, stride);
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (!useEvaluator) {
-            direct(lines[k], trefoil);
-        } else {
-            if (k == sectionLines) keepFocalPlanes(evaluator, layout, defocus);
-            evaluatePixelLine(evaluator, trefoil, lines[k]);
-        }
-        benchmark::DoNotOptimize(lines[k].intensity.data());
+    for (PixelLine& line : lines) {
+        direct(line, trefoil);
+        benchmark::DoNotOptimize(line.intensity.data());
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     return spent.count() * stride;
 }
 
+// The evaluator's whole part of a cycle, as the animation does it: the work
+// ahead in the map's ticks, then every line, each followed by its tick's
+// slice, and at the end the focal sums let go.
+double evaluatorCycleSeconds(const ScreenLayout& layout, const PupilAberration& aberration) {
+    const std::int32_t H = layout.halfHeight;
+    std::vector<PixelLine> lines = cycleLines(layout, 1);
+    const auto sectionLines = static_cast<std::size_t>(2 * layout.sectionHalfWidth);
+    const auto phaseAfter = [&](std::size_t k) -> std::int32_t {
+        if (k + 1 < sectionLines) return phaseThroughFocus;
+        if (k + 1 >= lines.size()) return phaseCycleDone;
+        return phaseFocalFirst + static_cast<std::int32_t>((k + 1 - sectionLines) / (2 * H));
+    };
+    LineEvaluator evaluator;
+    WorkAhead ahead;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t t = 0; t < 2 * H; ++t) {
+        workAheadStep(ahead, evaluator, layout, aberration, defocus,
+                      t + 1 < 2 * H ? phaseWavefrontMap : phaseThroughFocus);
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k == sectionLines) keepFocalPlanes(evaluator, layout, defocus);
+        evaluatePixelLine(evaluator, aberration, lines[k]);
+        benchmark::DoNotOptimize(lines[k].intensity.data());
+        workAheadStep(ahead, evaluator, layout, aberration, defocus, phaseAfter(k));
+    }
+    releasePlanes(evaluator);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count();
+}
+
 void BM_Cycle_Direct(benchmark::State& state) {
     const ScreenLayout layout = computeLayout(1024, 768);
     const auto stride = static_cast<std::int32_t>(state.range(0));
-    LineEvaluator unused;
-    for (auto _ : state) state.SetIterationTime(cycleSeconds(layout, stride, false, unused));
+    for (auto _ : state) state.SetIterationTime(directCycleSeconds(layout, stride));
 }
 // Every 16th line, scaled by 16; and the real whole cycle once (about 20 s).
 BENCHMARK(BM_Cycle_Direct)
@@ -170,74 +198,107 @@ BENCHMARK(BM_Cycle_Direct)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// The trefoil, against the direct cycle; and every other term, for the total
+// work of each.
 void BM_Cycle_Evaluator(benchmark::State& state) {
     const ScreenLayout layout = computeLayout(1024, 768);
-    for (auto _ : state) {
-        LineEvaluator evaluator;  // a new term: nothing kept yet
-        state.SetIterationTime(cycleSeconds(layout, 1, true, evaluator));
-    }
+    const AberrationTerm& term = aberrationTerms[state.range(0)];
+    const PupilAberration aberration{term.n, term.m, 2.0};
+    for (auto _ : state) state.SetIterationTime(evaluatorCycleSeconds(layout, aberration));
 }
-BENCHMARK(BM_Cycle_Evaluator)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cycle_Evaluator)
+    ->DenseRange(0, aberrationTermCount - 1)
+    ->ArgName("term")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- ticks of the running animation --------------------------------------
 
-// Whole cycles of the animation on a memory raster, every tick timed: the
-// longest tick, the longest first tick of a phase and the mean.
+// Whole cycles of one term on a memory raster, from the window's creation,
+// every tick timed. The cycle runs three times and each tick counts with its
+// shortest time: the work is the same each time, so a tick that another
+// process interrupted shows only in one run. The next term's map follows,
+// counted as phase 5: its first ticks give the focal sums' memory back.
+// Reported: the longest tick, its phase and its place in the phase, the
+// longest tick of each phase, the mean over the cycle, and the evaluator's
+// memory at its peak in the cycle and at its lowest in the next term's map.
 void BM_AnimationTicks(benchmark::State& state) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     const auto term = static_cast<std::int32_t>(state.range(2));
-    double longest = 0.0;
-    double longestFirst = 0.0;
-    double total = 0.0;
-    std::int64_t ticks = 0;
-    std::int32_t longestPhase = -1;
-    double firstOfPhase[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    constexpr int runs = 3;
+    std::vector<double> seconds;
+    std::vector<std::int32_t> phaseOf;
     std::size_t peakBytes = 0;
+    std::size_t bytesAfter = SIZE_MAX;
+    std::size_t cycle = 0;
     for (auto _ : state) {
-        SaverSettings settings;
-        ScreenLayout layout;
-        AnimationState animationState;
-        Animation animation{settings, layout, animationState};
-        MemoryRaster raster(width, height);
-        animationCreate(animation, raster, width, height, term);
-        const std::int64_t cycle = ticksPerTerm(layout);
-        for (std::int64_t t = 0; t < cycle; ++t) {
-            const bool first = animationState.phaseStart != 0 || animationState.newTermPending != 0;
-            const std::int32_t phase = animationState.newTermPending != 0 ? 0 : animationState.phase;
-            const auto start = std::chrono::steady_clock::now();
-            animationTick(animation);
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-            if (spent.count() > longest) {
-                longest = spent.count();
-                longestPhase = phase;
+        for (int run = 0; run < runs; ++run) {
+            SaverSettings settings;
+            ScreenLayout layout;
+            AnimationState animationState;
+            Animation animation{settings, layout, animationState};
+            MemoryRaster raster(width, height);
+            animationCreate(animation, raster, width, height, term);
+            cycle = static_cast<std::size_t>(ticksPerTerm(layout));
+            const std::size_t ticks = cycle + static_cast<std::size_t>(2 * layout.halfHeight);
+            seconds.resize(ticks, 1e9);
+            phaseOf.resize(ticks);
+            for (std::size_t t = 0; t < ticks; ++t) {
+                phaseOf[t] = t >= cycle ? 5 : animationState.newTermPending != 0 ? 0 : animationState.phase;
+                const auto start = std::chrono::steady_clock::now();
+                animationTick(animation);
+                const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+                seconds[t] = std::min(seconds[t], spent.count());
+                const std::size_t bytes = lineEvaluatorBytes(animationState.lineEvaluator);
+                if (t < cycle) peakBytes = std::max(peakBytes, bytes);
+                if (t >= cycle) bytesAfter = std::min(bytesAfter, bytes);
             }
-            peakBytes = std::max(peakBytes, lineEvaluatorBytes(animationState.lineEvaluator));
-            if (first) {
-                longestFirst = std::max(longestFirst, spent.count());
-                if (phase >= 0 && phase < 5)
-                    firstOfPhase[phase] = std::max(firstOfPhase[phase], spent.count());
-            }
-            total += spent.count();
-            ++ticks;
+            animationDestroy(animation);
         }
-        animationDestroy(animation);
+        double total = 0.0;
+        for (std::size_t t = 0; t < cycle; ++t) total += seconds[t];
         state.SetIterationTime(total);
     }
-    state.counters["longestTickMs"] = longest * 1e3;
-    state.counters["longestFirstTickMs"] = longestFirst * 1e3;
-    state.counters["longestTickPhase"] = longestPhase;
-    for (int phase = 0; phase < 5; ++phase) {
-        state.counters["firstTickOfPhase" + std::to_string(phase) + "Ms"] = firstOfPhase[phase] * 1e3;
+    double longest = 0.0;
+    double total = 0.0;
+    std::int32_t longestPhase = -1;
+    std::int64_t longestInPhase = -1;
+    double longestOfPhase[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    std::int64_t inPhase = 0;
+    for (std::size_t t = 0; t < seconds.size(); ++t) {
+        const std::int32_t phase = phaseOf[t];
+        inPhase = t > 0 && phaseOf[t - 1] == phase ? inPhase + 1 : 0;
+        if (seconds[t] > longest) {
+            longest = seconds[t];
+            longestPhase = phase;
+            longestInPhase = inPhase;
+        }
+        if (phase >= 0 && phase < 6) longestOfPhase[phase] = std::max(longestOfPhase[phase], seconds[t]);
+        if (t < cycle) total += seconds[t];
     }
+    state.counters["longestTickMs"] = longest * 1e3;
+    state.counters["longestTickPhase"] = longestPhase;
+    state.counters["longestTickInPhase"] = static_cast<double>(longestInPhase);
+    for (int phase = 0; phase < 6; ++phase) {
+        state.counters["longestOfPhase" + std::to_string(phase) + "Ms"] = longestOfPhase[phase] * 1e3;
+    }
+    state.counters["meanTickMs"] = total / static_cast<double>(cycle) * 1e3;
     state.counters["evaluatorPeakMiB"] = static_cast<double>(peakBytes) / (1 << 20);
-    state.counters["meanTickMs"] = total / static_cast<double>(ticks) * 1e3;
+    state.counters["evaluatorAfterMiB"] = static_cast<double>(bytesAfter) / (1 << 20);
 }
-// Trefoil, the 5-point error (orders up to 20) and the 12th-degree term.
+
+void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64_t height) {
+    for (std::int64_t term = 0; term < aberrationTermCount; ++term) b->Args({width, height, term});
+}
+
+// Every term at 3840 x 2160; at 7680 x 4320 the trefoil, the 5-point error
+// (orders up to 20) and the 12th-degree term; one term at 1024 x 768.
 BENCHMARK(BM_AnimationTicks)
-    ->Args({3840, 2160, 11})
-    ->Args({3840, 2160, 15})
-    ->Args({3840, 2160, 21})
+    ->Apply([](benchmark::internal::Benchmark* b) { everyTerm(b, 3840, 2160); })
+    ->Args({7680, 4320, 11})
+    ->Args({7680, 4320, 15})
+    ->Args({7680, 4320, 21})
     ->Args({1024, 768, 11})
     ->ArgNames({"w", "h", "term"})
     ->Iterations(1)

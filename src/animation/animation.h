@@ -37,6 +37,7 @@ struct AnimationState {
     std::uint32_t timerId = 0;    // kept for the host, which owns the timer
     LineEvaluator lineEvaluator;  // tables the section and focal phases reuse from line to line
     PixelLine pixelLine;          // the section column or focal row of this tick
+    WorkAhead workAhead;
 };
 
 // The three records a running animation works on. Each has one instance,
@@ -67,6 +68,9 @@ void animationTick(Animation& animation);
 // Window destruction: deletes the pens. The host releases its device context
 // and kills its timer.
 void animationDestroy(Animation& animation);
+
+// After each tick's line: the next slice of the work ahead (workAheadStep).
+void workAhead(Animation& animation);
 
 // The phases' drawing operations; each call draws one row or one column.
 void wavefrontMapStep(Animation& animation);

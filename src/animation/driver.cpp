@@ -89,6 +89,7 @@ void animationTick(Animation& animation) {
         default:
             break;
     }
+    workAhead(animation);
 
     if (state.phase != phaseCycleDone) return;
     if (settings.displayIllustration) {

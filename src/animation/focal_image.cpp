@@ -62,6 +62,7 @@ void focalImageStep(Animation& animation) {
     if (H < 1) {
         state.phase += 1;
         state.phaseStart = 1;
+        if (state.phase == phaseCycleDone) releasePlanes(state.lineEvaluator);
         return;
     }
 
@@ -88,8 +89,9 @@ void focalImageStep(Animation& animation) {
 
     for (std::int32_t k = 0; k < columns; ++k) {
         const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        surface.setPixel(fx + k - R, fy + r, 0x000000FFu + t * 0x010100u);
+        line.colors[k] = 0x000000FFu + t * 0x010100u;
     }
+    surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);
 
     state.focusRow = r + 1;
     if (state.focusRow != H) return;
@@ -97,6 +99,8 @@ void focalImageStep(Animation& animation) {
     if (settings.displayIllustration) drawCentreCross(surface, fx, fy);
     state.phase += 1;
     state.phaseStart = 1;
+    // The term's images are done: its sums are not needed again.
+    if (state.phase == phaseCycleDone) releasePlanes(state.lineEvaluator);
 }
 
 }  // namespace ondelis

@@ -1,5 +1,6 @@
 #include "animation/memory_raster.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -50,6 +51,19 @@ void MemoryRaster::setPixel(int x, int y, Color color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y) * width_ + x] = color & 0x00FFFFFF;
     markDirty(x, y, x + 1, y + 1);
+}
+
+void MemoryRaster::setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) {
+    const int dx = axis == LineAxis::row ? 1 : 0;
+    const int dy = 1 - dx;
+    for (int k = 0; k < count; ++k) {
+        // 64-bit, so that a line running past the largest coordinate ends
+        // off the area instead of wrapping onto it.
+        const std::int64_t px = static_cast<std::int64_t>(x) + static_cast<std::int64_t>(k) * dx;
+        const std::int64_t py = static_cast<std::int64_t>(y) + static_cast<std::int64_t>(k) * dy;
+        if (px >= width_ || py >= height_) return;
+        setPixel(static_cast<int>(px), static_cast<int>(py), colors[k]);
+    }
 }
 
 void MemoryRaster::moveTo(int x, int y) {

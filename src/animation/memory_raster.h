@@ -65,6 +65,7 @@ public:
     void selectSystemFont() override;
 
     void setPixel(int x, int y, Color color) override;
+    void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) override;
     void moveTo(int x, int y) override;
     void lineTo(int x, int y) override;
     void rectangle(int left, int top, int right, int bottom) override;

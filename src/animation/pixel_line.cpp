@@ -15,6 +15,7 @@ void setLength(PixelLine& line, std::int32_t count) {
     line.v.resize(size);
     line.phi.resize(size);
     line.intensity.resize(size);
+    line.colors.resize(size);
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ std::int32_t setSectionColumn(PixelLine& line, const ScreenLayout& layout, std::
     line.u = (20.0 / W) * c;
     for (std::int32_t k = 0; k < rows; ++k) {
         const std::int32_t r = k - H;
-        line.v[k] = std::fabs((10.0 / H) * r);
+        line.v[k] = sectionRowV(H, r);
         line.phi[k] = r < 0 ? pi : 0.0;
     }
     return rows;
@@ -46,10 +47,8 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
     line.u = u;
     for (std::int32_t k = 0; k < columns; ++k) {
         const std::int32_t c = k - R;
-        const double a = (10.0 / R) * c;
-        const double b = (10.0 / R) * r;
-        line.v[k] = std::sqrt(a * a + b * b);
-        line.phi[k] = pixelAzimuth(a, b);
+        line.v[k] = focalPixelV(R, c, r);
+        line.phi[k] = pixelAzimuth((10.0 / R) * c, (10.0 / R) * r);
     }
     return columns;
 }

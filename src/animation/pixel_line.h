@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "animation/layout.h"
+#include "animation/surface.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
 
@@ -18,7 +20,19 @@ struct PixelLine {
     std::vector<double> v;
     std::vector<double> phi;
     std::vector<double> intensity;
+    std::vector<Color> colors;  // the pixels, as the phase draws them
 };
+
+// v of section row r: |(10 / H) r|.
+inline double sectionRowV(std::int32_t H, std::int32_t r) { return std::fabs((10.0 / H) * r); }
+
+// v of the focal-image pixel (c, r): sqrt(a a + b b) with a = (10 / R) c and
+// b = (10 / R) r.
+inline double focalPixelV(std::int32_t R, std::int32_t c, std::int32_t r) {
+    const double a = (10.0 / R) * c;
+    const double b = (10.0 / R) * r;
+    return std::sqrt(a * a + b * b);
+}
 
 // Section column c, -W <= c < W: u = (20 / W) c and its 2H rows top to
 // bottom, v = |(10 / H) r| and phi = pi above the centre row, 0 at and below
@@ -36,6 +50,24 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
 // Tells the evaluator that the three focal planes meet the same v values, as
 // many as the image grid |r| <= H by |c| <= R holds.
 void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, double defocusValue);
+
+// What the cheap ticks build ahead of the lines that will need it: during the
+// wavefront map the Bessel rows of the section's first column, during the
+// section the focal planes' sums for the section's u = 0 column and for every
+// v of the image grid. Each tick builds a fixed number of values, so the
+// pictures never depend on the clock.
+struct WorkAhead {
+    std::int32_t stage = 0;       // what it builds now; 0 nothing
+    std::int32_t sectionRow = 0;  // next section row |r|, counting down to 0
+    std::int32_t row = 0;         // next grid row, counting down to 0
+    std::int32_t column = 0;      // next column of that row
+    std::int64_t perTick = 0;     // values one tick builds; 0 when done
+    std::vector<double> v;        // one tick's values
+};
+
+// One tick's slice, after the tick's line, with the phase that line left.
+void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& layout,
+                   const PupilAberration& aberration, double defocusValue, std::int32_t phase);
 
 // The intensity of every pixel of the line, into line.intensity.
 void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line);

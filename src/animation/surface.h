@@ -13,6 +13,9 @@ constexpr Color colorYellow = 0x0000FFFF;
 constexpr Color colorMagenta = 0x00FF00FF;
 constexpr Color colorCyan = 0x00FFFF00;
 
+// Which way setPixelLine() runs from its first pixel.
+enum class LineAxis { row, column };  // to the right; downward
+
 // A pen created by a surface; 0 is no pen.
 using PenHandle = std::uintptr_t;
 
@@ -48,6 +51,9 @@ public:
     virtual void selectSystemFont() = 0;  // the stock system font
 
     virtual void setPixel(int x, int y, Color color) = 0;
+    // count pixels from (x, y) along the axis set to colors[0 .. count - 1],
+    // exactly as count setPixel() calls would set them.
+    virtual void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) = 0;
     virtual void moveTo(int x, int y) = 0;
     virtual void lineTo(int x, int y) = 0;
     virtual void rectangle(int left, int top, int right, int bottom) = 0;

@@ -90,9 +90,10 @@ void throughFocusStep(Animation& animation) {
 
     for (std::int32_t k = 0; k < rows; ++k) {
         const Color b = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        surface.setPixel(layout.sectionCenterX + c, layout.sectionCenterY + k - H,
-                         0x00FF0000u + b * 0x000101u);
+        line.colors[k] = 0x00FF0000u + b * 0x000101u;
     }
+    surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,
+                         line.colors.data(), rows);
 
     state.sectionColumn = c + 1;
     if (state.sectionColumn < W) return;

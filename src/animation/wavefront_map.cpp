@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "animation/animation.h"
 #include "optics/picture_math.h"
@@ -34,18 +35,21 @@ Color wavefrontColor(std::int32_t index) {
 namespace {
 
 // The bar under the disc, from -1 (blue) on the left to nearly +1 on the
-// right; drawn whole on the phase's first call.
-void drawLegend(DrawingSurface& surface, const ScreenLayout& layout) {
+// right; drawn whole on the phase's first call, every row alike.
+void drawLegend(DrawingSurface& surface, const ScreenLayout& layout, std::vector<Color>& colors) {
     const std::int32_t radius = layout.halfWidth;
     const std::int32_t top = layout.mapCenterY + radius + 1;
     const std::int32_t bottom = layout.mapCenterY + layout.halfHeight - 2;
+    colors.clear();
     for (std::int32_t c = 5 - radius; c <= radius - 6; ++c) {
         // 64-bit only so that a huge radius cannot overflow; the quotient is
         // the 32-bit one wherever that one is defined.
         const auto index = static_cast<std::int32_t>(static_cast<std::int64_t>(c) * 255 / (radius - 5));
-        const Color color = wavefrontColor(index);
-        for (std::int32_t y = top; y <= bottom; ++y) surface.setPixel(layout.mapCenterX + c, y, color);
+        colors.push_back(wavefrontColor(index));
     }
+    const auto count = static_cast<int>(colors.size());
+    for (std::int32_t y = top; y <= bottom; ++y)
+        surface.setPixelLine(layout.mapCenterX + 5 - radius, y, LineAxis::row, colors.data(), count);
 }
 
 }  // namespace
@@ -57,8 +61,9 @@ void wavefrontMapStep(Animation& animation) {
     const std::int32_t radius = layout.halfWidth;
     const std::int32_t half = layout.halfHeight;
 
+    std::vector<Color>& colors = state.pixelLine.colors;
     if (state.phaseStart) {
-        if (animation.settings.displayIllustration && half - radius >= 4) drawLegend(surface, layout);
+        if (animation.settings.displayIllustration && half - radius >= 4) drawLegend(surface, layout, colors);
         state.mapRow = -half;
         state.phaseStart = 0;
     }
@@ -67,16 +72,22 @@ void wavefrontMapStep(Animation& animation) {
     const double scale = radius > 0 ? 1.0 / radius : 0.0;  // the loop is empty for radius <= 0
     const double factor = (state.n != 0 && state.m == 0) ? 1.0 / std::sqrt(2.0) : 1.0;
     const std::int64_t radiusSquared = static_cast<std::int64_t>(radius) * radius;
+    // The row's pixels inside the disc are one run of columns.
+    colors.clear();
+    std::int32_t first = 0;
     for (std::int32_t c = -radius; c <= radius - 1; ++c) {
         if (static_cast<std::int64_t>(c) * c + static_cast<std::int64_t>(r) * r > radiusSquared) continue;
+        if (colors.empty()) first = c;
         const double x = c * scale;
         const double y = r * scale;
         const double rho = std::sqrt(x * x + y * y);
         const double psi = pixelAzimuth(x, y);
         const double w = cosine(state.m * psi) * (radialPolynomial(rho, state.m, state.n) * factor);
         const auto index = static_cast<std::int32_t>(255.0 * w);
-        surface.setPixel(layout.mapCenterX + c, layout.mapCenterY + r, wavefrontColor(index));
+        colors.push_back(wavefrontColor(index));
     }
+    surface.setPixelLine(layout.mapCenterX + first, layout.mapCenterY + r, LineAxis::row, colors.data(),
+                         static_cast<int>(colors.size()));
 
     state.mapRow = r + 1;
     if (state.mapRow >= half) {

@@ -26,6 +26,13 @@ std::uint64_t bitsOf(double x) {
     return b;
 }
 
+// v = {} would pick the initializer-list assignment, which keeps the
+// capacity; this gives the memory back.
+template <typename T>
+void releaseVector(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 double rhoAt(int i) { return static_cast<double>(i) / static_cast<double>(radialSteps); }
 
 // ---- exact-bits index ----------------------------------------------------
@@ -45,7 +52,7 @@ void indexReset(BitsIndex& index, std::size_t expected) {
 }
 
 void indexRelease(BitsIndex& index) {
-    index.slots = {};
+    releaseVector(index.slots);
     index.used = 0;
 }
 
@@ -84,7 +91,7 @@ void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot)
 
 void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
     store.chunks.clear();
-    store.keys = {};
+    releaseVector(store.keys);
     store.records = 0;
     store.recordDoubles = recordDoubles;
     store.recordsPerChunk =
@@ -231,9 +238,27 @@ void layOutKeptPlanes(LineEvaluator& e) {
     storeReset(e.keptSums, static_cast<std::size_t>(offset));
 }
 
-// The index comes back at its full size with the first kept line.
+void giveBackAll(RetiredTables& retired) {
+    releaseVector(retired.chunks);
+    releaseVector(retired.keys);
+    releaseVector(retired.slots);
+    retired.chunkBytes = 0;
+}
+
+// The kept sums' memory moves to the retired tables, to go back to the system
+// a slice at a time (giveBackMemory); the store and its index start empty,
+// and the index comes back at its full size with the first kept line.
 void forgetKeptSums(LineEvaluator& e) {
-    storeReset(e.keptSums, e.keptSums.recordDoubles);
+    RetiredTables& retired = e.retired;
+    ChunkedStore& store = e.keptSums;
+    if (!store.chunks.empty() || store.keys.capacity() != 0 || e.sumsIndex.slots.capacity() != 0) {
+        giveBackAll(retired);
+        retired.chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
+        retired.chunks.swap(store.chunks);
+        retired.keys.swap(store.keys);
+        retired.slots.swap(e.sumsIndex.slots);
+    }
+    storeReset(store, store.recordDoubles);
     indexRelease(e.sumsIndex);
 }
 
@@ -283,15 +308,23 @@ void keptPlaneSums(const KeptPlane& plane, const double* record, PupilSums& sums
     }
 }
 
-// Sums of every distinct kept plane at v, into a new record.
+// Sums of every distinct kept plane at v, into a new record. A section
+// column that shares a kept plane's u finds its Bessel rows kept already.
 void fillKeptRecord(LineEvaluator& e, double v, double* record) {
-    e.besselScratch.resize(besselRowDoubles);
-    fillBesselRow(v, e.orders, e.besselScratch.data());
+    const double* row = nullptr;
+    const std::int32_t kept = indexFind(e.besselIndex, e.besselRows, bitsOf(v));
+    if (kept >= 0) {
+        row = storeAt(e.besselRows, static_cast<std::size_t>(kept));
+    } else {
+        e.besselScratch.resize(besselRowDoubles);
+        fillBesselRow(v, e.orders, e.besselScratch.data());
+        row = e.besselScratch.data();
+    }
     PupilSums sums;
     for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
         const KeptPlane& plane = e.keptPlanes[b];
         if (plane.source != static_cast<std::int32_t>(b)) continue;
-        pupilSums(e.keptTables[b], e.besselScratch.data(), sums);
+        pupilSums(e.keptTables[b], row, sums);
         double* block = record + plane.offset;
         for (std::size_t k = 0; k < pairCount; ++k) {
             if (plane.zeroSine) {
@@ -304,35 +337,49 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
     }
 }
 
+void ensureSumsIndex(LineEvaluator& e) {
+    if (!e.sumsIndex.slots.empty()) return;
+    // No more values than the store may hold, whatever the caller expects.
+    const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
+    const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
+    const std::size_t expected = e.keptExpected < storable ? e.keptExpected : storable;
+    indexReset(e.sumsIndex, expected);
+    e.keptSums.keys.reserve(expected);
+}
+
+// The record of the kept sums at v, made now if it is new: -1 for a v that is
+// no number, -2 when the store is full.
+std::int32_t keptSlot(LineEvaluator& e, double v) {
+    if (!std::isfinite(v)) return -1;
+    const std::uint64_t key = bitsOf(v);
+    std::int32_t slot = indexFind(e.sumsIndex, e.keptSums, key);
+    if (slot >= 0) return slot;
+    slot = storeAppend(e.keptSums, key, e.sumsLimitBytes);
+    if (slot < 0) return -2;
+    indexInsert(e.sumsIndex, e.keptSums, slot);
+    fillKeptRecord(e, v, storeAt(e.keptSums, static_cast<std::size_t>(slot)));
+    return slot;
+}
+
+// The kept Bessel row of a finite v, made now if it is new; -1 when the store
+// is full.
+std::int32_t besselSlot(LineEvaluator& e, double v) {
+    const std::uint64_t key = bitsOf(v);
+    std::int32_t row = indexFind(e.besselIndex, e.besselRows, key);
+    if (row >= 0) return row;
+    row = storeAppend(e.besselRows, key, e.besselLimitBytes);
+    if (row < 0) return -1;
+    indexInsert(e.besselIndex, e.besselRows, row);
+    fillBesselRow(v, e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
+    return row;
+}
+
 void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
               std::int32_t count, const double* v, const double* phi, double* intensity) {
     const KeptPlane& plane = e.keptPlanes[planeIndex];
-    if (e.sumsIndex.slots.empty()) {
-        // No more values than the store may hold, whatever the caller expects.
-        const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
-        const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
-        const std::size_t expected = e.keptExpected < storable ? e.keptExpected : storable;
-        indexReset(e.sumsIndex, expected);
-        e.keptSums.keys.reserve(expected);
-    }
+    ensureSumsIndex(e);
     e.pixelSlot.resize(static_cast<std::size_t>(count));
-    for (std::int32_t k = 0; k < count; ++k) {
-        std::int32_t slot = -1;
-        if (std::isfinite(v[k])) {
-            const std::uint64_t key = bitsOf(v[k]);
-            slot = indexFind(e.sumsIndex, e.keptSums, key);
-            if (slot < 0) {
-                slot = storeAppend(e.keptSums, key, e.sumsLimitBytes);
-                if (slot >= 0) {
-                    indexInsert(e.sumsIndex, e.keptSums, slot);
-                    fillKeptRecord(e, v[k], storeAt(e.keptSums, static_cast<std::size_t>(slot)));
-                } else {
-                    slot = -2;
-                }
-            }
-        }
-        e.pixelSlot[static_cast<std::size_t>(k)] = slot;
-    }
+    for (std::int32_t k = 0; k < count; ++k) e.pixelSlot[static_cast<std::size_t>(k)] = keptSlot(e, v[k]);
 
     Combiner combiner(aberration);
     PupilSums sums;
@@ -370,15 +417,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
             e.pixelSlot[static_cast<std::size_t>(k)] = -1;
             continue;
         }
-        const std::uint64_t key = bitsOf(v[k]);
-        std::int32_t row = indexFind(e.besselIndex, e.besselRows, key);
-        if (row < 0) {
-            row = storeAppend(e.besselRows, key, e.besselLimitBytes);
-            if (row >= 0) {
-                indexInsert(e.besselIndex, e.besselRows, row);
-                fillBesselRow(v[k], e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
-            }
-        }
+        const std::int32_t row = besselSlot(e, v[k]);
         const std::size_t local = e.lineSums.size();
         if (row >= 0) {
             const auto r = static_cast<std::size_t>(row);
@@ -421,6 +460,7 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
     for (std::int32_t b = 0; same && b < count; ++b)
         same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     if (same) return;
+    forgetKeptSums(e);
     e.keptPlanes.assign(static_cast<std::size_t>(count), KeptPlane{});
     e.keptTables.resize(static_cast<std::size_t>(count));
     for (std::int32_t b = 0; b < count; ++b) {
@@ -430,27 +470,80 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
     e.keptExpected = expectedValues;
     layOutKeptPlanes(e);
     forgetKeptSums(e);
+    if (count > 0) ensureSumsIndex(e);
+}
+
+void releasePlanes(LineEvaluator& e) {
+    keepPlanes(e, nullptr, 0, 0);
+    releaseVector(e.keptTables);
+    releaseVector(e.keptPlanes);
+}
+
+namespace {
+
+// The tables hold the orders up to 4m = 20; a term outside the table's range
+// of m goes the long way.
+bool tabulated(const PupilAberration& aberration) {
+    return aberration.m >= 0 && 4 * aberration.m <= besselMaxOrder;
+}
+
+// The kept plane at u, or -1.
+std::int32_t keptPlaneAt(const LineEvaluator& e, double u) {
+    const std::uint64_t uBits = bitsOf(u);
+    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+        if (e.keptPlanes[b].uBits == uBits) return static_cast<std::int32_t>(b);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool prepareLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                 const double* v) {
+    if (count <= 0) return true;
+    if (!tabulated(aberration)) return false;
+    syncTerm(e, aberration.n, aberration.m);
+    if (keptPlaneAt(e, u) >= 0) {
+        ensureSumsIndex(e);
+        for (std::int32_t k = 0; k < count; ++k) {
+            if (keptSlot(e, v[k]) == -2) return false;
+        }
+    } else {
+        for (std::int32_t k = 0; k < count; ++k) {
+            if (std::isfinite(v[k]) && besselSlot(e, v[k]) < 0) return false;
+        }
+    }
+    return true;
 }
 
 void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
                   const double* v, const double* phi, double* intensity) {
     if (count <= 0) return;
-    // The tables hold the orders up to 4m = 20; a term outside the table's
-    // range of m goes the long way.
-    if (aberration.m < 0 || 4 * aberration.m > besselMaxOrder) {
+    if (!tabulated(aberration)) {
         for (std::int32_t k = 0; k < count; ++k)
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
         return;
     }
     syncTerm(e, aberration.n, aberration.m);
-    const std::uint64_t uBits = bitsOf(u);
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        if (e.keptPlanes[b].uBits == uBits) {
-            keptLine(e, aberration, b, u, count, v, phi, intensity);
-            return;
-        }
+    const std::int32_t plane = keptPlaneAt(e, u);
+    if (plane >= 0) {
+        keptLine(e, aberration, static_cast<std::size_t>(plane), u, count, v, phi, intensity);
+    } else {
+        freeLine(e, aberration, u, count, v, phi, intensity);
     }
-    freeLine(e, aberration, u, count, v, phi, intensity);
+}
+
+void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
+    RetiredTables& retired = e.retired;
+    if (retired.keys.capacity() != 0) {
+        releaseVector(retired.keys);
+    } else if (retired.slots.capacity() != 0) {
+        releaseVector(retired.slots);
+    } else {
+        for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
+            retired.chunks.pop_back();
+        if (retired.chunks.empty()) releaseVector(retired.chunks);
+    }
 }
 
 void clearLineEvaluator(LineEvaluator& e) {
@@ -466,7 +559,9 @@ std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
         return index.slots.capacity() * sizeof(std::int32_t);
     };
     return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
-           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.keptTables.capacity() * sizeof(PlaneTable) +
+           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
+           e.retired.keys.capacity() * sizeof(std::uint64_t) +
+           e.retired.slots.capacity() * sizeof(std::int32_t) + e.keptTables.capacity() * sizeof(PlaneTable) +
            e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +

@@ -44,12 +44,22 @@ struct KeptPlane {
     bool zeroSine = false;    // its sine sums are all zero and not stored
 };
 
+// Tables let go but not yet given back to the system: freeing a hundred MiB
+// at once takes some 15 ms, so it goes back in slices.
+struct RetiredTables {
+    std::vector<std::unique_ptr<double[]>> chunks;
+    std::size_t chunkBytes = 0;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> slots;
+};
+
 // Intensities of whole lines of pixels, each bit for bit what
 // diffractionIntensity gives for that pixel. The 18 pupil sums depend on u and
 // v only, the Bessel values on v only and the radial powers on the term only;
 // the evaluator keeps each where it repeats and computes every sum in the
 // defining order, pixel by pixel (never regrouping a sum over rho). Single
-// threaded; all work happens inside the calls, one line at a time.
+// threaded; all work happens inside the calls, a line or a slice of one at a
+// time.
 struct LineEvaluator {
     // Bounds on what the caches may hold; past them a value is computed and
     // used but not kept.
@@ -75,6 +85,7 @@ struct LineEvaluator {
     std::vector<PlaneTable> keptTables;
     BitsIndex sumsIndex;
     ChunkedStore keptSums;
+    RetiredTables retired;  // kept sums of planes no longer kept
 
     // Per-line scratch.
     PlaneTable lineTable;
@@ -88,9 +99,23 @@ struct LineEvaluator {
 
 // Declares the u values of lines that will come back with the same v values
 // (the three focal planes); expectedValues bounds the number of distinct v
-// they will see and sizes the index once. A different set of planes discards
-// what was kept for the old one.
+// they will see and sizes the index once, here. A different set of planes
+// lets go what was kept for the old one (see giveBackMemory).
 void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, std::size_t expectedValues);
+
+// Builds ahead what evaluateLine at u will need for these v values (the kept
+// planes' sums when u is one of them, else the Bessel rows), so that the line
+// itself only looks them up. False when the tables are full, or the term is
+// one the tables do not serve, and nothing more would be kept.
+bool prepareLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
+                 const double* v);
+
+// Drops the kept planes; their sums' memory goes back by giveBackMemory.
+void releasePlanes(LineEvaluator& evaluator);
+
+// Gives back to the system about `bytes` of the dropped sums' memory, or one
+// of their two large arrays.
+void giveBackMemory(LineEvaluator& evaluator, std::size_t bytes);
 
 // intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration) for k < count.
 void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,

@@ -50,6 +50,9 @@ public:
         raster.selectSystemFont();
     }
     void setPixel(int x, int y, Color color) override { raster.setPixel(x, y, color); }
+    void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) override {
+        raster.setPixelLine(x, y, axis, colors, count);
+    }
     void moveTo(int x, int y) override { raster.moveTo(x, y); }
     void lineTo(int x, int y) override { raster.lineTo(x, y); }
     void rectangle(int left, int top, int right, int bottom) override {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "animation/caption.h"
 #include "animation_rig.h"
+#include "optics/intensity.h"
 
 namespace ondelis {
 namespace {
@@ -300,6 +302,42 @@ TEST(AnimationTick, LayoutsWithoutImageRowsStillCycleThroughTheTerms) {
         for (int term = 0; term < 3; ++term) EXPECT_EQ(rig.runCycle(1000), size.ticks);
         EXPECT_EQ(rig.state.termIndex, 2);
     }
+}
+
+// The ticks build the section's and the focal images' tables ahead of the
+// lines; every pixel of a whole cycle still shows its defined intensity,
+// the section's u = 0 column too, whose u is the middle image's.
+TEST(AnimationTick, WorkAheadKeepsEveryPixelOfTheCycle) {
+    Rig rig(160, 112);
+    rig.settings.displayIllustration = 0;
+    rig.create(11);
+    ASSERT_GT(rig.runCycle(), 0);
+    const ScreenLayout& L = rig.layout;
+    const SaverSettings& S = rig.settings;
+    const PupilAberration aberration{aberrationTerms[11].n, aberrationTerms[11].m, S.aberrationCoefficient};
+    const std::int32_t W = L.sectionHalfWidth, H = L.halfHeight, R = L.halfWidth;
+    int wrong = 0;
+    for (std::int32_t c = -W; c < W; ++c) {
+        for (std::int32_t r = -H; r < H; ++r) {
+            const double I =
+                diffractionIntensity((20.0 / W) * c, std::fabs((10.0 / H) * r), r < 0 ? pi : 0.0, aberration);
+            const Color want = 0x00FF0000u + brightnessByte(I, S.linear, S.gain) * 0x000101u;
+            wrong += rig.pixel(L.sectionCenterX + c, L.sectionCenterY + r) != want;
+        }
+    }
+    for (std::int32_t image = 0; image < 3; ++image) {
+        const double u = focalPlaneDefocus(image, S.defocusValue);
+        for (std::int32_t r = -H; r < H; ++r) {
+            for (std::int32_t c = -R; c < R; ++c) {
+                const double a = (10.0 / R) * c, b = (10.0 / R) * r;
+                const double I =
+                    diffractionIntensity(u, std::sqrt(a * a + b * b), pixelAzimuth(a, b), aberration);
+                const Color want = 0x000000FFu + brightnessByte(I, S.linear, S.gain) * 0x010100u;
+                wrong += rig.pixel(L.focusCenterX[image] + c, L.focusCenterY + r) != want;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(AnimationDestroy, DeletesEveryPenMidCycle) {

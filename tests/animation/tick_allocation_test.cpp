@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -36,28 +37,51 @@ long allocationsWhile(Animation& animation, More more) {
 }
 
 // The line, its intensities and the evaluator's per-line scratch are kept
-// from tick to tick: a tick that meets only values the evaluator already holds
-// (the section's Bessel rows after its first column, the focal planes' sums
-// after the first image) allocates nothing, hand-overs included. In later
-// cycles the section's u = 0 column also keeps sums for the focal plane 0, so
-// only the first cycle's section is checked.
-TEST(Ticks, TicksOverKeptValuesAllocateNothing) {
+// from tick to tick, and the evaluator's tables grow in blocks of 64 KiB and
+// more. So the map and the section, whose ticks build the tables ahead, make
+// a few allocations per block and none per tick, and the focal images, which
+// find every value built, make none at all, hand-overs included. The next
+// term, with other orders, the same.
+TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
     SaverSettings settings;
     ScreenLayout layout;
     AnimationState state;
     Animation animation{settings, layout, state};
     MemoryRaster raster(640, 480);
     animationCreate(animation, raster, 640, 480, 11);
-    const auto focalImagesLeft = [&] {
-        while (state.phase != phaseFocalFirst + 1) animationTick(animation);
-        return allocationsWhile(animation, [&] { return state.newTermPending == 0; });
-    };
+    const std::int64_t aheadTicks = 2 * 114 + 2 * 211;  // the map's and the section's at 640 x 480
+    for (int term = 0; term < 2; ++term) {
+        const long ahead = allocationsWhile(animation, [&] { return state.phase < phaseFocalFirst; });
+        const auto blocks = static_cast<long>(lineEvaluatorBytes(state.lineEvaluator) >> 16);
+        EXPECT_LE(ahead, blocks + 16) << "term " << term;
+        EXPECT_LT(blocks + 16, aheadTicks / 4);
+        EXPECT_EQ(allocationsWhile(animation, [&] { return state.newTermPending == 0; }), 0)
+            << "term " << term;
+    }
+}
 
-    while (!(state.phase == phaseThroughFocus && state.phaseStart == 0)) animationTick(animation);
-    EXPECT_EQ(allocationsWhile(animation, [&] { return state.phase == phaseThroughFocus; }), 0);
-    EXPECT_EQ(focalImagesLeft(), 0);
-    // The next term, with other orders.
-    EXPECT_EQ(focalImagesLeft(), 0);
+// The focal planes' sums, the evaluator's largest table, are let go with the
+// last focal image, not held through the next term's map; their memory goes
+// back to the system over that map's first ticks.
+TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
+    SaverSettings settings;
+    ScreenLayout layout;
+    AnimationState state;
+    Animation animation{settings, layout, state};
+    MemoryRaster raster(640, 480);
+    animationCreate(animation, raster, 640, 480, 11);
+    while (!(state.phase == phaseFocalLast && state.phaseStart == 0)) animationTick(animation);
+    const LineEvaluator& evaluator = state.lineEvaluator;
+    const std::size_t during = lineEvaluatorBytes(evaluator);
+    while (state.newTermPending == 0) animationTick(animation);
+    EXPECT_TRUE(evaluator.keptPlanes.empty());
+    EXPECT_EQ(evaluator.keptSums.chunks.size(), 0u);
+    EXPECT_EQ(evaluator.sumsIndex.slots.capacity(), 0u);
+    for (int tick = 0; tick < 10; ++tick) animationTick(animation);
+    EXPECT_EQ(state.phase, phaseWavefrontMap);
+    EXPECT_TRUE(evaluator.retired.chunks.empty());
+    EXPECT_EQ(evaluator.retired.keys.capacity() + evaluator.retired.slots.capacity(), 0u);
+    EXPECT_LT(lineEvaluatorBytes(evaluator), during / 2);
 }
 
 }  // namespace

@@ -108,5 +108,35 @@ TEST(LineEvaluator, KeepsTheBitsWithFullCachesAndAcrossTerms) {
     EXPECT_EQ(termMismatches(evaluator, preview, coma, {}, {-22, 21}, 7.5), 0);
 }
 
+// Lines prepared ahead find their tables built (no record is added while they
+// are evaluated) and keep the bits; a full store says so.
+TEST(LineEvaluator, PreparedLinesOnlyLookUpAndKeepTheBits) {
+    const ScreenLayout layout = computeLayout(1023, 767);
+    const PupilAberration aberration{5, 3, 2.0};
+    LineEvaluator evaluator;
+    PixelLine line;
+
+    setSectionColumn(line, layout, -layout.sectionHalfWidth);
+    ASSERT_TRUE(
+        prepareLine(evaluator, aberration, line.u, static_cast<std::int32_t>(line.v.size()), line.v.data()));
+    const std::size_t besselRows = evaluator.besselRows.records;
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    EXPECT_EQ(evaluator.besselRows.records, besselRows);
+
+    keepFocalPlanes(evaluator, layout, 5.0);
+    setFocalRow(line, layout, focalPlaneDefocus(2, 5.0), -layout.halfHeight + 3);
+    ASSERT_TRUE(prepareLine(evaluator, aberration, focalPlaneDefocus(0, 5.0),
+                            static_cast<std::int32_t>(line.v.size()), line.v.data()));
+    const std::size_t kept = evaluator.keptSums.records;
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    EXPECT_EQ(evaluator.keptSums.records, kept);
+
+    evaluator.sumsLimitBytes = 0;
+    releasePlanes(evaluator);
+    keepFocalPlanes(evaluator, layout, 5.0);
+    EXPECT_FALSE(
+        prepareLine(evaluator, aberration, 5.0, static_cast<std::int32_t>(line.v.size()), line.v.data()));
+}
+
 }  // namespace
 }  // namespace ondelis

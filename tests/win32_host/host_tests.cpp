@@ -189,6 +189,36 @@ void gdiSurfaceFollowsTheDeviceRules() {
     surface.deletePen(cyan);
 }
 
+// One call for a line of pixels sets what a setPixel() per pixel sets, the
+// colours in their order and the pixels off the bitmap left out.
+void gdiPixelLineSetsWhatSetPixelSets() {
+    struct Case {
+        int x, y;
+        LineAxis axis;
+        int count;
+    };
+    const Case cases[] = {
+        {2, 3, LineAxis::row, 10},    {2, 3, LineAxis::column, 5}, {-4, 1, LineAxis::row, 9},
+        {5, -3, LineAxis::column, 7}, {12, 6, LineAxis::row, 8},   {3, 4, LineAxis::column, 8},
+    };
+    for (const Case& c : cases) {
+        Color colors[10];
+        for (int k = 0; k < c.count; ++k) colors[k] = 0x00102030u + 0x00010203u * static_cast<Color>(k);
+        MemoryCanvas line(16, 9), pixels(16, 9);
+        GdiSurface lineSurface, pixelSurface;
+        lineSurface.attach(line.dc);
+        pixelSurface.attach(pixels.dc);
+        lineSurface.setPixelLine(c.x, c.y, c.axis, colors, c.count);
+        const bool row = c.axis == LineAxis::row;
+        for (int k = 0; k < c.count; ++k)
+            pixelSurface.setPixel(c.x + (row ? k : 0), c.y + (row ? 0 : k), colors[k]);
+        int differing = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 16; ++x) differing += line.at(x, y) != pixels.at(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // The UTF-8 text shows as the same glyphs as its UTF-16 form, whatever the
 // code page; the cells are filled with the background colour.
 void gdiSurfaceDrawsGreekText() {
@@ -531,6 +561,7 @@ int main() {
         {"tick difference", tickDifferenceSurvivesTheWrap},
         {"fault guard", faultGuardReturnsTheFaultCode},
         {"GDI rules", gdiSurfaceFollowsTheDeviceRules},
+        {"GDI pixel lines", gdiPixelLineSetsWhatSetPixelSets},
         {"GDI Greek text", gdiSurfaceDrawsGreekText},
         {"GDI long text", gdiSurfaceLeavesALongTextWhole},
         {"profile store", profileStoreUsesThePrivateProfile},

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "animation/surface.h"
 
 namespace ondelis {
@@ -22,6 +25,8 @@ public:
     void selectSystemFont() override;
 
     void setPixel(int x, int y, Color color) override;
+    // One SetDIBitsToDevice of a one-pixel-high or one-pixel-wide bitmap.
+    void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) override;
     void moveTo(int x, int y) override;
     void lineTo(int x, int y) override;
     void rectangle(int left, int top, int right, int bottom) override;
@@ -34,6 +39,7 @@ public:
 
 private:
     HDC dc_ = nullptr;
+    std::vector<std::uint32_t> lineBits_;  // grows to the longest line, then stays
 };
 
 }  // namespace ondelis
