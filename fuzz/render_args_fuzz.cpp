@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (unsigned char c : error) check(c >= 0x20 && c != 0x7F, "the message is one printable line");
         return 0;
     }
-    if (options.help) return 0;
+    if (options.help || options.version) return 0;
     check(options.width >= 1 && options.width <= ondelis::maxRenderSide, "the width is in range");
     check(options.height >= 1 && options.height <= ondelis::maxRenderSide, "the height is in range");
     check(!options.termGiven || (options.term >= 0 && options.term <= 21), "the term is a row of the table");
