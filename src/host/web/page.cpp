@@ -24,93 +24,12 @@ namespace {
 constexpr const char* captionFontFile = "/fonts/caption.ttf";
 constexpr int maxSide = 16384;
 
-// A bounding box of changed pixels: columns left .. right - 1, rows top ..
-// bottom - 1; empty when right <= left.
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    bool empty() const { return right <= left || bottom <= top; }
-    void add(int l, int t, int r, int b) {
-        if (r <= l || b <= t) return;
-        if (empty()) {
-            *this = Box{l, t, r, b};
-            return;
-        }
-        left = std::min(left, l);
-        top = std::min(top, t);
-        right = std::max(right, r);
-        bottom = std::max(bottom, b);
-    }
-};
-
-// Passes every operation to the raster and records where it may have drawn,
-// so that the canvas is updated only there.
-class TrackedSurface final : public DrawingSurface {
-public:
-    explicit TrackedSurface(MemoryRaster& raster) : raster_(raster) {}
-
-    Box take() {
-        Box box = dirty_;
-        box.left = std::max(box.left, 0);
-        box.top = std::max(box.top, 0);
-        box.right = std::min(box.right, raster_.width());
-        box.bottom = std::min(box.bottom, raster_.height());
-        dirty_ = Box{};
-        return box;
-    }
-
-    PenHandle createPen(Color color) override { return raster_.createPen(color); }
-    void deletePen(PenHandle pen) override { raster_.deletePen(pen); }
-    void selectPen(PenHandle pen) override { raster_.selectPen(pen); }
-    void selectWhitePen() override { raster_.selectWhitePen(); }
-    void selectBlackPen() override { raster_.selectBlackPen(); }
-    void selectBlackBrush() override { raster_.selectBlackBrush(); }
-    void selectSystemFont() override { raster_.selectSystemFont(); }
-
-    void setPixel(int x, int y, Color color) override {
-        raster_.setPixel(x, y, color);
-        dirty_.add(x, y, x + 1, y + 1);
-    }
-    void moveTo(int x, int y) override {
-        raster_.moveTo(x, y);
-        x_ = x;
-        y_ = y;
-    }
-    void lineTo(int x, int y) override {
-        raster_.lineTo(x, y);
-        dirty_.add(std::min(x_, x), std::min(y_, y), std::max(x_, x) + 1, std::max(y_, y) + 1);
-        x_ = x;
-        y_ = y;
-    }
-    void rectangle(int left, int top, int right, int bottom) override {
-        raster_.rectangle(left, top, right, bottom);
-        dirty_.add(left, top, right, bottom);
-    }
-    void setBackgroundColor(Color color) override { raster_.setBackgroundColor(color); }
-    void setTextColor(Color color) override { raster_.setTextColor(color); }
-    void drawText(const char* utf8, const TextRect& rect) override {
-        raster_.drawText(utf8, rect);
-        dirty_.add(rect.left, rect.top, rect.right, rect.bottom);
-    }
-
-private:
-    MemoryRaster& raster_;
-    Box dirty_;
-    int x_ = 0;
-    int y_ = 0;
-};
-
 struct Run {
     explicit Run(int width, int height)
         : raster(width, height, colorBlack),
-          surface(raster),
           rgba(static_cast<std::size_t>(width) * height, 0xFF000000u) {}
 
     MemoryRaster raster;
-    TrackedSurface surface;
     SaverSettings settings;
     ScreenLayout layout;
     AnimationState state;
@@ -156,7 +75,7 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     copyChecked(settings.defocusText, defocusText, 0.0, 20.0, "5.0");
     copyChecked(settings.aberrationText, aberrationText, 0.0, 2.0, "2.0");
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm();
-    animationCreate(run->animation, run->surface, width, height, first);
+    animationCreate(run->animation, run->raster, width, height, first);
     return 1;
 }
 
@@ -171,7 +90,8 @@ EMSCRIPTEN_KEEPALIVE void ondelisTicks(int count) {
 EMSCRIPTEN_KEEPALIVE const std::int32_t* ondelisFlush() {
     static const std::int32_t nothing[4] = {0, 0, 0, 0};
     if (!run) return nothing;
-    const Box box = run->surface.take();
+    // The raster keeps the box of every pixel it wrote since the last flush.
+    const DirtyRect box = run->raster.takeDirty();
     std::int32_t* changed = run->changed;
     if (box.empty()) {
         std::fill(changed, changed + 4, 0);
