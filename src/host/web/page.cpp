@@ -26,8 +26,7 @@ constexpr int maxSide = 16384;
 
 struct Run {
     explicit Run(int width, int height)
-        : raster(width, height, colorBlack),
-          rgba(static_cast<std::size_t>(width) * height, 0xFF000000u) {}
+        : raster(width, height, colorBlack), rgba(static_cast<std::size_t>(width) * height, 0xFF000000u) {}
 
     MemoryRaster raster;
     SaverSettings settings;
