@@ -8,20 +8,6 @@ namespace {
 
 constexpr std::int64_t maxTicks = INT64_MAX;
 
-// Decimal digits only, no sign or blanks, at most limit.
-bool parseCount(const std::string& text, std::int64_t limit, std::int64_t& value) {
-    if (text.empty()) return false;
-    std::int64_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        const int digit = c - '0';
-        if (result > (limit - digit) / 10) return false;
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
-}
-
 bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& height) {
     const std::size_t cross = text.find('x');
     if (cross == std::string::npos) return false;
@@ -38,12 +24,6 @@ bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
 }
 
 }  // namespace
-
-std::string quotedArgument(const std::string& text) {
-    std::string shown = "'";
-    for (unsigned char c : text) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    return shown + "'";
-}
 
 bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptions& options,
                           std::string& error) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/arguments.h"
+
 namespace ondelis {
 
 // The renderer's command line, checked but not yet acted on.
@@ -28,9 +30,5 @@ constexpr std::int64_t maxRenderSide = 16384;
 // line; touches no file.
 bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptions& options,
                           std::string& error);
-
-// An argument as it appears in a message: quoted, on one line, with control
-// characters shown as '?' so that no terminal sequence passes through.
-std::string quotedArgument(const std::string& text);
 
 }  // namespace ondelis

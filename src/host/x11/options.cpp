@@ -47,19 +47,6 @@ constexpr std::int64_t maxSide = 16384;
 
 std::string quoted(const std::string& text) { return quotedArgument(text); }
 
-bool parseCount(const std::string& text, std::int64_t limit, std::int64_t& value) {
-    if (text.empty()) return false;
-    std::int64_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        const int digit = c - '0';
-        if (result > (limit - digit) / 10) return false;
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
-}
-
 // A signed 32-bit decimal, as the settings file may hold it.
 bool parseInt32(const std::string& text, std::int32_t& value) {
     const bool negative = !text.empty() && text[0] == '-';
@@ -122,12 +109,6 @@ bool isOneOf(const std::string& name, const char* const* names, std::size_t coun
 }
 
 }  // namespace
-
-std::string quotedArgument(const std::string& text) {
-    std::string shown = "'";
-    for (unsigned char c : text) shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    return shown + "'";
-}
 
 bool parseWindowId(const std::string& text, std::uint32_t& id) {
     std::int64_t value = 0;

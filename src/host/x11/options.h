@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/arguments.h"
 #include "settings/settings.h"
 
 namespace ondelis {
@@ -40,9 +41,6 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
 
 // A window id as X tools write it: hex with 0x, or decimal; never 0.
 bool parseWindowId(const std::string& text, std::uint32_t& id);
-
-// An argument as it appears in a message: quoted, control characters as '?'.
-std::string quotedArgument(const std::string& text);
 
 extern const char* const hackUsageText;
 
