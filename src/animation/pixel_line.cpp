@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "animation/animation.h"
-#include "optics/picture_math.h"
 
 namespace ondelis {
 
@@ -46,26 +45,10 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
     const std::int32_t columns = R > 0 ? 2 * R : 0;
     setLength(line, columns);
     line.u = u;
-    const double b = (10.0 / R) * r;
-    if (b == 0.0) {
-        for (std::int32_t k = 0; k < columns; ++k) {
-            const std::int32_t c = k - R;
-            line.v[k] = focalPixelV(R, c, r);
-            line.phi[k] = pixelAzimuth((10.0 / R) * c, b);
-        }
-        return columns;
-    }
-    // pixelAzimuth in two steps: atan(a / b) first, from the right, where
-    // the pixel at -c (number 2 R - k) has exactly the negated quotient and
-    // so, atan being odd, the negated angle; then pi added below the centre.
-    for (std::int32_t k = columns - 1; k >= 0; --k) {
+    for (std::int32_t k = 0; k < columns; ++k) {
         const std::int32_t c = k - R;
         line.v[k] = focalPixelV(R, c, r);
-        const std::int32_t mirror = 2 * R - k;
-        line.phi[k] = c < 0 && mirror < columns ? -line.phi[mirror] : arcTangent(((10.0 / R) * c) / b);
-    }
-    if (b < 0.0) {
-        for (std::int32_t k = 0; k < columns; ++k) line.phi[k] += pi;
+        line.phi[k] = pixelAzimuth((10.0 / R) * c, (10.0 / R) * r);
     }
     return columns;
 }
