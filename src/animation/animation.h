@@ -88,13 +88,6 @@ Color wavefrontColor(std::int32_t index);
 // truncated toward zero and wrapped modulo 256.
 std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain);
 
-// The colours of a line of 2 half pixels whose middle pixel is number half,
-// each base + brightness * step. A pixel with the intensity of its mirror
-// about the middle (as across a focal row, and down a section column where
-// the term allows) takes its colour, which spares the logarithm.
-void brightnessColors(PixelLine& line, std::int32_t half, std::int32_t linear, double gain, Color base,
-                      Color step);
-
 constexpr double pi = 3.14159265358979;
 
 }  // namespace ondelis

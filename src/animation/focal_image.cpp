@@ -87,7 +87,10 @@ void focalImageStep(Animation& animation) {
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
     evaluatePixelLine(state.lineEvaluator, aberration, line);
 
-    brightnessColors(line, columns / 2, settings.linear, settings.gain, 0x000000FFu, 0x010100u);
+    for (std::int32_t k = 0; k < columns; ++k) {
+        const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
+        line.colors[k] = 0x000000FFu + t * 0x010100u;
+    }
     surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);
 
     state.focusRow = r + 1;

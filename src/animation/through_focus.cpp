@@ -21,22 +21,6 @@ std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) 
     return static_cast<std::uint8_t>(static_cast<std::uint64_t>(whole) & 0xFFu);
 }
 
-void brightnessColors(PixelLine& line, std::int32_t half, std::int32_t linear, double gain, Color base,
-                      Color step) {
-    const std::int32_t count = 2 * half;
-    const double* intensity = line.intensity.data();
-    Color* colors = line.colors.data();
-    // From the right, so that a left pixel's mirror (2 half - k) is done.
-    for (std::int32_t k = count - 1; k >= 0; --k) {
-        const std::int32_t mirror = count - k;
-        if (k < half && mirror < count && intensity[mirror] == intensity[k]) {
-            colors[k] = colors[mirror];
-        } else {
-            colors[k] = base + brightnessByte(intensity[k], linear, gain) * step;
-        }
-    }
-}
-
 namespace {
 
 // Two cyan diagonals along v = |u| and white ticks at whole u and v.
@@ -104,7 +88,10 @@ void throughFocusStep(Animation& animation) {
     const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
     evaluatePixelLine(state.lineEvaluator, aberration, line);
 
-    brightnessColors(line, rows / 2, settings.linear, settings.gain, 0x00FF0000u, 0x000101u);
+    for (std::int32_t k = 0; k < rows; ++k) {
+        const Color b = brightnessByte(line.intensity[k], settings.linear, settings.gain);
+        line.colors[k] = 0x00FF0000u + b * 0x000101u;
+    }
     surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,
                          line.colors.data(), rows);
 

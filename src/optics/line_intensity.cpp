@@ -176,40 +176,19 @@ void pupilSums(const PlaneTable& table, const double* row, PupilSums& sums) {
     for (std::size_t k = 0; k < pairCount; ++k) _mm_storeu_pd(sums.pair[k], acc[k]);
 }
 
-constexpr std::size_t angleMemoEntries = 4096;        // twice the widest row at 8K
-constexpr std::uint64_t noAngle = ~std::uint64_t{0};  // no |phi| has the sign bit
-
-const AngularFactors& memoAngularFactors(LineEvaluator& e, std::int32_t m, double phi) {
-    if (e.angleKeys.empty() || e.angleM != m) {
-        e.angleKeys.assign(angleMemoEntries, noAngle);
-        e.angleFactors.resize(angleMemoEntries);
-        e.angleM = m;
-    }
-    const std::uint64_t key = bitsOf(std::fabs(phi));
-    const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 52);
-    if (e.angleKeys[slot] != key) {
-        e.angleKeys[slot] = key;
-        e.angleFactors[slot] = angularFactors(m, std::fabs(phi));
-    }
-    return e.angleFactors[slot];
-}
-
 // seriesIntensity, with the angular factors kept while phi repeats, as it
-// does down a section column (pi above the centre row, 0 from it down), and
-// otherwise taken from the evaluator's memo.
+// does down a section column (pi above the centre row, 0 from it down).
 struct Combiner {
-    LineEvaluator& e;
     SeriesFactors series;
     bool haveAngle = false;
     std::uint64_t phiBits = 0;
     AngularFactors angle{};
 
-    Combiner(LineEvaluator& evaluator, const PupilAberration& aberration)
-        : e(evaluator), series(seriesFactors(aberration)) {}
+    explicit Combiner(const PupilAberration& aberration) : series(seriesFactors(aberration)) {}
 
     double intensity(const PupilSums& sums, double phi) {
         if (!haveAngle || bitsOf(phi) != phiBits) {
-            angle = memoAngularFactors(e, series.m, phi);
+            angle = angularFactors(series.m, phi);
             phiBits = bitsOf(phi);
             haveAngle = true;
         }
@@ -400,18 +379,9 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
     const KeptPlane& plane = e.keptPlanes[planeIndex];
     ensureSumsIndex(e);
     e.pixelSlot.resize(static_cast<std::size_t>(count));
-    std::int32_t* slotOf = e.pixelSlot.data();
-    // A focal row has the same v at its pixels k and count - k, mirrored
-    // about its centre column: the left half takes the right half's slots
-    // where the bits agree and looks up only the others.
-    const std::int32_t half = count / 2;
-    for (std::int32_t k = half; k < count; ++k) slotOf[k] = keptSlot(e, v[k]);
-    for (std::int32_t k = half - 1; k >= 0; --k) {
-        const std::int32_t mirror = count - k;
-        slotOf[k] = mirror < count && bitsOf(v[mirror]) == bitsOf(v[k]) ? slotOf[mirror] : keptSlot(e, v[k]);
-    }
+    for (std::int32_t k = 0; k < count; ++k) e.pixelSlot[static_cast<std::size_t>(k)] = keptSlot(e, v[k]);
 
-    Combiner combiner(e, aberration);
+    Combiner combiner(aberration);
     PupilSums sums;
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
@@ -472,7 +442,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
         e.pixelSlot[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(local);
     }
 
-    Combiner combiner(e, aberration);
+    Combiner combiner(aberration);
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
         if (slot < 0) {
@@ -595,8 +565,7 @@ std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
            e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
-           e.besselScratch.capacity() * sizeof(double) + e.angleKeys.capacity() * sizeof(std::uint64_t) +
-           e.angleFactors.capacity() * sizeof(AngularFactors);
+           e.besselScratch.capacity() * sizeof(double);
 }
 
 }  // namespace ondelis

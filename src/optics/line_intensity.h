@@ -87,13 +87,6 @@ struct LineEvaluator {
     ChunkedStore keptSums;
     RetiredTables retired;  // kept sums of planes no longer kept
 
-    // The angular factors of the azimuths met lately, for the term's m, by
-    // the bits of |phi|: cos is even and m (-phi) is exactly -(m phi), so the
-    // mirrored pixels of a focal row share them. Direct-mapped, fixed size.
-    std::int32_t angleM = 0;
-    std::vector<std::uint64_t> angleKeys;  // all ones where empty
-    std::vector<AngularFactors> angleFactors;
-
     // Per-line scratch.
     PlaneTable lineTable;
     std::vector<std::int32_t> pixelSlot;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -137,26 +136,6 @@ TEST(LineEvaluator, PreparedLinesOnlyLookUpAndKeepTheBits) {
     keepFocalPlanes(evaluator, layout, 5.0);
     EXPECT_FALSE(
         prepareLine(evaluator, aberration, 5.0, static_cast<std::int32_t>(line.v.size()), line.v.data()));
-}
-
-// Lines that are not mirror images about their middle pixel: shared values
-// of v and of |phi| in other places, near misses by one bit, signed zeros and
-// a v that is no number. Each pixel still gets its own bits, in a kept plane
-// and in a free one.
-TEST(LineEvaluator, LinesWithoutMirrorSymmetryKeepTheBits) {
-    const ScreenLayout layout = computeLayout(152, 112);
-    const PupilAberration aberration{5, 3, 2.0};
-    const double nearTwo = std::nextafter(2.0, 3.0);
-    PixelLine line;
-    line.v = {1.0, 2.0, 3.0, 0.0, nearTwo, 2.0, 1.0, std::nan(""), 2.0};
-    line.phi = {0.5, -0.5, 1.25, -0.0, 0.0, 2.0, -1.25, 0.5, -2.0};
-    line.intensity.resize(line.v.size());
-    for (double u : {-5.0, 5.0, 1.5}) {
-        LineEvaluator evaluator;
-        keepFocalPlanes(evaluator, layout, 5.0);
-        line.u = u;
-        EXPECT_EQ(mismatches(evaluator, aberration, line), 0) << "u=" << u;
-    }
 }
 
 }  // namespace
