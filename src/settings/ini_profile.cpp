@@ -413,15 +413,4 @@ bool IniText::writeString(const char* section, const char* key, const char* valu
     return true;
 }
 
-bool isReadableFile(const char* path) {
-    if (path == nullptr) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    // A directory opens on some systems and fails only on the first read.
-    std::fgetc(file);
-    bool readable = std::ferror(file) == 0;
-    std::fclose(file);
-    return readable;
-}
-
 }  // namespace ondelis

@@ -59,10 +59,4 @@ private:
     std::string text_;
 };
 
-// True when path names a file whose contents can be read; false for a missing
-// or unreadable file and for a directory. The profile reader treats all of
-// those as an empty file, so a tool that was given a settings file explicitly
-// checks with this first.
-bool isReadableFile(const char* path);
-
 }  // namespace ondelis

@@ -487,13 +487,5 @@ TEST_F(IniProfileTest, NullNamesReadAsMissingAndAreNotWritten) {
     EXPECT_EQ(readFile(profile.path()), "[A]\r\nk=1\r\n");
 }
 
-TEST_F(IniProfileTest, IsReadableFileAcceptsOnlyReadableFiles) {
-    EXPECT_TRUE(isReadableFile(writeFile("a.ini", "[A]\r\n").c_str()));
-    EXPECT_TRUE(isReadableFile(writeFile("empty.ini", "").c_str()));
-    EXPECT_FALSE(isReadableFile(pathOf("absent.ini").c_str()));
-    EXPECT_FALSE(isReadableFile(dir_.string().c_str()));
-    EXPECT_FALSE(isReadableFile(nullptr));
-}
-
 }  // namespace
 }  // namespace ondelis

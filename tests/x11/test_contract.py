@@ -145,6 +145,7 @@ class BadInput(unittest.TestCase):
         (["-root"], {"XSCREENSAVER_WINDOW": "window"}, 2, "XSCREENSAVER_WINDOW"),
         (["-root"], {"XSCREENSAVER_WINDOW": "1073741808"}, 2, "no window 0x3ffffff0"),
         (["--settings", "/nonexistent/ondelis.ini"], {}, 2, "settings file"),
+        (["--settings", "/dev/zero"], {}, 2, "not a regular file"),
         (["-display", ":777"], {}, 2, "cannot open display ':777'"),
     ]
 

@@ -1,6 +1,7 @@
 #include "host/x11/options.h"
 
 #include <cstring>
+#include <utility>
 
 #include "optics/terms.h"
 #include "settings/ini_profile.h"
@@ -192,13 +193,9 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
                 return false;
             }
         } else if (name == "-settings") {
-            // The profile reader takes a missing file for an empty one; a file
-            // named on the command line must be there.
-            if (!isReadableFile(value.c_str())) {
-                error = "cannot read settings file " + quoted(value);
-                return false;
-            }
-            IniProfile profile(value);
+            std::string text;
+            if (!readSettingsFile(value, text, error)) return false;
+            IniText profile(std::move(text));
             loadSettings(options.settings, profile, defaultSettingsSection);
         } else if (name == "-scale") {
             if (value != "linear" && value != "log") {
