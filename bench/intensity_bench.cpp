@@ -265,6 +265,7 @@ void BM_AnimationTicks(benchmark::State& state) {
     std::int32_t longestPhase = -1;
     std::int64_t longestInPhase = -1;
     double longestOfPhase[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double totalOfPhase[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     std::int64_t inPhase = 0;
     for (std::size_t t = 0; t < seconds.size(); ++t) {
         const std::int32_t phase = phaseOf[t];
@@ -275,6 +276,7 @@ void BM_AnimationTicks(benchmark::State& state) {
             longestInPhase = inPhase;
         }
         if (phase >= 0 && phase < 6) longestOfPhase[phase] = std::max(longestOfPhase[phase], seconds[t]);
+        if (phase >= 0 && phase < 6 && t < cycle) totalOfPhase[phase] += seconds[t];
         if (t < cycle) total += seconds[t];
     }
     state.counters["longestTickMs"] = longest * 1e3;
@@ -282,6 +284,7 @@ void BM_AnimationTicks(benchmark::State& state) {
     state.counters["longestTickInPhase"] = static_cast<double>(longestInPhase);
     for (int phase = 0; phase < 6; ++phase) {
         state.counters["longestOfPhase" + std::to_string(phase) + "Ms"] = longestOfPhase[phase] * 1e3;
+        if (phase < 5) state.counters["totalOfPhase" + std::to_string(phase) + "S"] = totalOfPhase[phase];
     }
     state.counters["meanTickMs"] = total / static_cast<double>(cycle) * 1e3;
     state.counters["evaluatorPeakMiB"] = static_cast<double>(peakBytes) / (1 << 20);

@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "animation/animation.h"
 #include "animation/pixel_line.h"
@@ -6,6 +8,8 @@
 namespace ondelis {
 
 namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The defocus comes unchecked from the settings file, where atof() also
 // accepts "inf" and "nan" and any exponent: a marker whose screen column is
@@ -76,20 +80,50 @@ void focalImageStep(Animation& animation) {
     }
 
     // One image row, left to right: its optical coordinates, then their
-    // intensities, then the pixels.
+    // intensities, then the pixels. The first image's row also makes the
+    // same row of the other two, which then only draw it.
     const std::int32_t r = state.focusRow;
     const std::int32_t fx = layout.focusCenterX[image];
     const std::int32_t fy = layout.focusCenterY;
     PixelLine& line = state.pixelLine;
-    const std::int32_t columns =
+    const std::int32_t columns = R > 0 ? 2 * R : 0;
+    line.colors.resize(static_cast<std::size_t>(columns));
+    std::vector<std::uint8_t>& later = state.workAhead.laterImages;
+    const auto rowBytes = static_cast<std::size_t>(columns);
+    const auto laterRow = [&](std::int32_t laterImage) {
+        return later.data() + (static_cast<std::size_t>(laterImage - 1) * static_cast<std::size_t>(2 * H) +
+                               static_cast<std::size_t>(r + H)) *
+                                  rowBytes;
+    };
+    const bool made = image > 0 && !later.empty();
+    if (made) {
+        const std::uint8_t* bytes = laterRow(image);
+        for (std::int32_t k = 0; k < columns; ++k) line.colors[k] = 0x000000FFu + bytes[k] * 0x010100u;
+    } else {
         setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
-
-    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-    evaluatePixelLine(state.lineEvaluator, aberration, line);
-
-    for (std::int32_t k = 0; k < columns; ++k) {
-        const Color t = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        line.colors[k] = 0x000000FFu + t * 0x010100u;
+        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+        const auto brightness = [&](std::uint8_t* bytes) {
+            for (std::int32_t k = 0; k < columns; ++k) {
+                // A row below the centre is mostly its own mirror image.
+                const std::int32_t mirror = columns - k;
+                if (mirror < k && mirror > 0 && sameBits(line.intensity[mirror], line.intensity[k])) {
+                    bytes[k] = bytes[mirror];
+                    continue;
+                }
+                bytes[k] = brightnessByte(line.intensity[k], settings.linear, settings.gain);
+            }
+        };
+        evaluatePixelLine(state.lineEvaluator, aberration, line);
+        brightness(line.brightness.data());
+        for (std::int32_t k = 0; k < columns; ++k)
+            line.colors[k] = 0x000000FFu + line.brightness[k] * 0x010100u;
+        if (image == 0 && !later.empty()) {
+            for (std::int32_t laterImage = 1; laterImage < 3; ++laterImage) {
+                line.u = focalPlaneDefocus(laterImage, settings.defocusValue);
+                evaluatePixelLine(state.lineEvaluator, aberration, line);
+                brightness(laterRow(laterImage));
+            }
+        }
     }
     surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);
 
@@ -100,7 +134,10 @@ void focalImageStep(Animation& animation) {
     state.phase += 1;
     state.phaseStart = 1;
     // The term's images are done: its sums are not needed again.
-    if (state.phase == phaseCycleDone) releasePlanes(state.lineEvaluator);
+    if (state.phase == phaseCycleDone) {
+        releasePlanes(state.lineEvaluator);
+        std::vector<std::uint8_t>().swap(state.workAhead.laterImages);
+    }
 }
 
 }  // namespace ondelis

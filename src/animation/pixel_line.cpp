@@ -15,6 +15,7 @@ void setLength(PixelLine& line, std::int32_t count) {
     line.v.resize(size);
     line.phi.resize(size);
     line.intensity.resize(size);
+    line.brightness.resize(size);
     line.colors.resize(size);
 }
 
@@ -45,10 +46,14 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
     const std::int32_t columns = R > 0 ? 2 * R : 0;
     setLength(line, columns);
     line.u = u;
+    const double b = (10.0 / R) * r;
     for (std::int32_t k = 0; k < columns; ++k) {
         const std::int32_t c = k - R;
         line.v[k] = focalPixelV(R, c, r);
-        line.phi[k] = pixelAzimuth((10.0 / R) * c, (10.0 / R) * r);
+        // Below the centre (b > 0) the azimuth is atan(a / b), odd in a, and
+        // (10 / R) (-c) is -((10 / R) c): column c takes column -c's negated.
+        line.phi[k] =
+            c > 0 && b > 0.0 ? -line.phi[static_cast<std::size_t>(R - c)] : pixelAzimuth((10.0 / R) * c, b);
     }
     return columns;
 }
@@ -61,6 +66,8 @@ void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, doubl
     const std::size_t gridValues =
         R > 0 && H > 0 ? static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1) : 0;
     keepPlanes(evaluator, planes, 3, gridValues);
+    // Rows r and -r, and the same row of the three images, meet the same v.
+    keepLines(evaluator, H + 1, R > 0 ? 2 * R : 0);
 }
 
 void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line) {

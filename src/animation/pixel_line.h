@@ -20,7 +20,8 @@ struct PixelLine {
     std::vector<double> v;
     std::vector<double> phi;
     std::vector<double> intensity;
-    std::vector<Color> colors;  // the pixels, as the phase draws them
+    std::vector<std::uint8_t> brightness;  // of each intensity
+    std::vector<Color> colors;             // the pixels, as the phase draws them
 };
 
 // v of section row r: |(10 / H) r|.
@@ -63,7 +64,15 @@ struct WorkAhead {
     std::int32_t column = 0;      // next column of that row
     std::int64_t perTick = 0;     // values one tick builds; 0 when done
     std::vector<double> v;        // one tick's values
+    // The brightness of the second and third focal images, which the first
+    // image's rows make along with their own: all three meet the same v and
+    // phi row by row. [image - 1][row + H][column + R]; empty when there is
+    // no room for it, and the later images then evaluate their own rows.
+    std::vector<std::uint8_t> laterImages;
 };
+
+// Room for laterImages, reserved with the focal planes.
+constexpr std::size_t laterImagesLimitBytes = std::size_t{64} << 20;
 
 // One tick's slice, after the tick's line, with the phase that line left.
 void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& layout,

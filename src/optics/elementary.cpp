@@ -536,7 +536,9 @@ double roundedCos(double x) {
     // 1 - x^2/2 is within half an ulp of 1 below 2^-27.
     if (ax < 0x1p-27) return 1.0;
     if (!(ax < reductionLimit)) return std::cos(x);
-    return sinOrCos(x, false);
+    // Even by construction: the line evaluator gives a pixel at -phi the
+    // intensity of the one at phi.
+    return sinOrCos(ax, false);
 }
 
 double roundedAtan(double x) {

@@ -2,8 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "optics/bessel.h"
 #include "optics/picture_math.h"
@@ -242,6 +244,7 @@ void giveBackAll(RetiredTables& retired) {
     releaseVector(retired.chunks);
     releaseVector(retired.keys);
     releaseVector(retired.slots);
+    retired.lines = KeptLines{};
     retired.chunkBytes = 0;
 }
 
@@ -258,8 +261,12 @@ void forgetKeptSums(LineEvaluator& e) {
         retired.keys.swap(store.keys);
         retired.slots.swap(e.sumsIndex.slots);
     }
+    // The room for the lines' slots stays while the planes do.
+    e.keptLines.lines.clear();
+    e.keptLines.used = 0;
     storeReset(store, store.recordDoubles);
     indexRelease(e.sumsIndex);
+    e.keptLineV.clear();  // its slots and angular factors are no longer valid
 }
 
 void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
@@ -285,6 +292,7 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
         storeReset(e.besselRows, besselRowDoubles);
         e.lineStamp.clear();
         e.lineSlotOf.clear();
+        releaseVector(e.lineV);
     }
     for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
         double u;
@@ -374,17 +382,83 @@ std::int32_t besselSlot(LineEvaluator& e, double v) {
     return row;
 }
 
+// A pixel whose line holds, count - k places from its start, the same v and
+// the negated phi (a focal row below the centre, mirrored about its middle
+// column) has that pixel's intensity: cos(m phi) is even, so the angular
+// factors and everything after them are the same bits.
+bool mirrorsEarlier(std::int32_t count, const double* v, const double* phi, std::int32_t k) {
+    const std::int32_t mirror = count - k;
+    return mirror < k && mirror > 0 && bitsOf(v[mirror]) == bitsOf(v[k]) && std::isfinite(phi[k]) &&
+           bitsOf(phi[mirror]) == bitsOf(-phi[k]);
+}
+
+// The slots of an earlier kept line with this line's length and first v,
+// or none.
+const std::int32_t* knownKeptLine(const LineEvaluator& e, std::int32_t count, const double* v) {
+    const std::uint64_t first = bitsOf(v[0]);
+    for (const KeptLineSlots& line : e.keptLines.lines) {
+        if (line.count == count && line.firstV == first) return e.keptLines.slots.data() + line.offset;
+    }
+    return nullptr;
+}
+
+void rememberKeptLine(LineEvaluator& e, std::int32_t count, const double* v) {
+    KeptLines& kept = e.keptLines;
+    const auto length = static_cast<std::size_t>(count);
+    if (kept.slots.size() - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
+    std::copy(e.keptPixelSlot.begin(), e.keptPixelSlot.begin() + count, kept.slots.begin() + kept.used);
+    kept.lines.push_back({count, bitsOf(v[0]), kept.used});
+    kept.used += length;
+}
+
+bool sameDoubles(const std::vector<double>& kept, std::int32_t count, const double* values) {
+    return kept.size() == static_cast<std::size_t>(count) &&
+           std::memcmp(kept.data(), values, kept.size() * sizeof(double)) == 0;
+}
+
+// Where each pixel's sums are, and its angular factors.
+void mapKeptLine(LineEvaluator& e, std::int32_t m, std::int32_t count, const double* v, const double* phi) {
+    const auto length = static_cast<std::size_t>(count);
+    e.keptPixelSlot.resize(length);
+    e.keptLineAngles.resize(length);
+    const std::int32_t* known = knownKeptLine(e, count, v);
+    for (std::int32_t k = 0; k < count; ++k) {
+        std::int32_t& slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
+        if (mirrorsEarlier(count, v, phi, k)) {
+            slot = -3;
+            continue;
+        }
+        if (known) {
+            slot = known[k];
+            if (!(slot >= 0 && e.keptSums.keys[static_cast<std::size_t>(slot)] == bitsOf(v[k])))
+                slot = keptSlot(e, v[k]);
+        } else {
+            slot = keptSlot(e, v[k]);
+        }
+        if (slot != -1) e.keptLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
+    }
+    if (!known) rememberKeptLine(e, count, v);
+    e.keptLineV.assign(v, v + count);
+    e.keptLinePhi.assign(phi, phi + count);
+}
+
 void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
               std::int32_t count, const double* v, const double* phi, double* intensity) {
     const KeptPlane& plane = e.keptPlanes[planeIndex];
     ensureSumsIndex(e);
-    e.pixelSlot.resize(static_cast<std::size_t>(count));
-    for (std::int32_t k = 0; k < count; ++k) e.pixelSlot[static_cast<std::size_t>(k)] = keptSlot(e, v[k]);
+    // The three focal images meet the same lines: one after the other, each
+    // plane takes the map the first one made.
+    if (!sameDoubles(e.keptLineV, count, v) || !sameDoubles(e.keptLinePhi, count, phi))
+        mapKeptLine(e, aberration.m, count, v, phi);
 
-    Combiner combiner(aberration);
+    const SeriesFactors series = seriesFactors(aberration);
     PupilSums sums;
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
+        const std::int32_t slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
+        if (slot == -3) {
+            intensity[k] = intensity[count - k];
+            continue;
+        }
         if (slot == -1) {
             // Only a v that is no number gets here; no layout makes one.
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
@@ -398,19 +472,20 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
             fillBesselRow(v[k], e.orders, e.besselScratch.data());
             pupilSums(e.keptTables[planeIndex], e.besselScratch.data(), sums);
         }
-        intensity[k] = combiner.intensity(sums, phi[k]);
+        intensity[k] = seriesIntensity(sums, series, e.keptLineAngles[static_cast<std::size_t>(k)]);
     }
 }
 
-void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-              const double* v, const double* phi, double* intensity) {
-    fillPlane(e.lineTable, u, e.radialPowers);
+// Which distinct v each pixel of a free line takes (pixelSlot, -1 for a v
+// that is no number) and where the Bessel values of each distinct v are.
+void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
     ++e.lineCounter;
     if (e.lineCounter == 0) {
         std::fill(e.lineStamp.begin(), e.lineStamp.end(), 0u);
         e.lineCounter = 1;
     }
-    e.lineSums.clear();
+    e.lineSources.clear();
+    e.lineSources.reserve(static_cast<std::size_t>(count));
     e.pixelSlot.resize(static_cast<std::size_t>(count));
     for (std::int32_t k = 0; k < count; ++k) {
         if (!std::isfinite(v[k])) {
@@ -418,7 +493,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
             continue;
         }
         const std::int32_t row = besselSlot(e, v[k]);
-        const std::size_t local = e.lineSums.size();
+        const auto local = static_cast<std::int32_t>(e.lineSources.size());
         if (row >= 0) {
             const auto r = static_cast<std::size_t>(row);
             if (e.lineStamp.size() <= r) {
@@ -430,16 +505,36 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
                 continue;
             }
             e.lineStamp[r] = e.lineCounter;
-            e.lineSlotOf[r] = static_cast<std::int32_t>(local);
-            e.lineSums.emplace_back();
-            pupilSums(e.lineTable, storeAt(e.besselRows, r), e.lineSums.back());
+            e.lineSlotOf[r] = local;
+            e.lineSources.push_back(row);
+        } else {
+            e.lineSources.push_back(-1 - k);
+        }
+        e.pixelSlot[static_cast<std::size_t>(k)] = local;
+    }
+    e.lineV.assign(v, v + count);
+}
+
+void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+              const double* v, const double* phi, double* intensity) {
+    fillPlane(e.lineTable, u, e.radialPowers);
+    // Kept Bessel rows never move, so the same v values, bit for bit, map
+    // to the same rows.
+    const bool sameV = e.lineV.size() == static_cast<std::size_t>(count) &&
+                       std::memcmp(e.lineV.data(), v, e.lineV.size() * sizeof(double)) == 0;
+    if (!sameV) mapFreeLine(e, count, v);
+
+    e.lineSums.resize(e.lineSources.size());
+    for (std::size_t local = 0; local < e.lineSources.size(); ++local) {
+        const std::int32_t source = e.lineSources[local];
+        if (source >= 0) {
+            pupilSums(e.lineTable, storeAt(e.besselRows, static_cast<std::size_t>(source)),
+                      e.lineSums[local]);
         } else {
             e.besselScratch.resize(besselRowDoubles);
-            fillBesselRow(v[k], e.orders, e.besselScratch.data());
-            e.lineSums.emplace_back();
-            pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums.back());
+            fillBesselRow(v[-1 - source], e.orders, e.besselScratch.data());
+            pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums[local]);
         }
-        e.pixelSlot[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(local);
     }
 
     Combiner combiner(aberration);
@@ -461,6 +556,10 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
         same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     if (same) return;
     forgetKeptSums(e);
+    if (e.keptLines.slots.capacity() != 0) {
+        std::swap(e.retired.lines, e.keptLines);
+        e.keptLines = KeptLines{};
+    }
     e.keptPlanes.assign(static_cast<std::size_t>(count), KeptPlane{});
     e.keptTables.resize(static_cast<std::size_t>(count));
     for (std::int32_t b = 0; b < count; ++b) {
@@ -471,6 +570,17 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
     layOutKeptPlanes(e);
     forgetKeptSums(e);
     if (count > 0) ensureSumsIndex(e);
+}
+
+void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
+    KeptLines& kept = e.keptLines;
+    if (lines <= 0 || length <= 0 || kept.slots.capacity() != 0) return;
+    const std::size_t lineBytes =
+        static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(KeptLineSlots);
+    const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineSlotsLimitBytes / lineBytes);
+    if (room == 0) return;
+    kept.lines.reserve(room);
+    kept.slots.resize(room * static_cast<std::size_t>(length));
 }
 
 void releasePlanes(LineEvaluator& e) {
@@ -539,6 +649,8 @@ void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
         releaseVector(retired.keys);
     } else if (retired.slots.capacity() != 0) {
         releaseVector(retired.slots);
+    } else if (retired.lines.slots.capacity() != 0) {
+        retired.lines = KeptLines{};
     } else {
         for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
             retired.chunks.pop_back();
@@ -549,10 +661,20 @@ void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
 void clearLineEvaluator(LineEvaluator& e) {
     const std::size_t besselLimit = e.besselLimitBytes;
     const std::size_t sumsLimit = e.sumsLimitBytes;
+    const std::size_t lineSlotsLimit = e.lineSlotsLimitBytes;
     e = LineEvaluator{};
     e.besselLimitBytes = besselLimit;
     e.sumsLimitBytes = sumsLimit;
+    e.lineSlotsLimitBytes = lineSlotsLimit;
 }
+
+namespace {
+
+std::size_t keptLinesBytes(const KeptLines& kept) {
+    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.slots.capacity() * sizeof(std::int32_t);
+}
+
+}  // namespace
 
 std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
     const auto indexBytes = [](const BitsIndex& index) {
@@ -561,11 +683,16 @@ std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
     return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
            indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
            e.retired.keys.capacity() * sizeof(std::uint64_t) +
-           e.retired.slots.capacity() * sizeof(std::int32_t) + e.keptTables.capacity() * sizeof(PlaneTable) +
+           e.retired.slots.capacity() * sizeof(std::int32_t) + keptLinesBytes(e.keptLines) +
+           keptLinesBytes(e.retired.lines) + e.keptTables.capacity() * sizeof(PlaneTable) +
            e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
-           e.besselScratch.capacity() * sizeof(double);
+           e.besselScratch.capacity() * sizeof(double) + e.lineV.capacity() * sizeof(double) +
+           e.lineSources.capacity() * sizeof(std::int32_t) +
+           (e.keptLineV.capacity() + e.keptLinePhi.capacity()) * sizeof(double) +
+           e.keptPixelSlot.capacity() * sizeof(std::int32_t) +
+           e.keptLineAngles.capacity() * sizeof(AngularFactors);
 }
 
 }  // namespace ondelis

@@ -44,6 +44,24 @@ struct KeptPlane {
     bool zeroSine = false;    // its sine sums are all zero and not stored
 };
 
+// The record of sums of each pixel of a kept-plane line, found again when a
+// line with the same v values comes back (rows r and -r of a focal image, and
+// the same row of the other images); every pixel is checked against its
+// record's key before it is used.
+struct KeptLineSlots {
+    std::int32_t count = 0;
+    std::uint64_t firstV = 0;  // bits of the line's first v
+    std::size_t offset = 0;    // of its slots in KeptLines::slots
+};
+
+// Room for the slots of the lines that will come back, reserved once
+// (keepLines) so that the lines themselves allocate nothing.
+struct KeptLines {
+    std::vector<KeptLineSlots> lines;
+    std::vector<std::int32_t> slots;  // its size is the room reserved
+    std::size_t used = 0;
+};
+
 // Tables let go but not yet given back to the system: freeing a hundred MiB
 // at once takes some 15 ms, so it goes back in slices.
 struct RetiredTables {
@@ -51,6 +69,7 @@ struct RetiredTables {
     std::size_t chunkBytes = 0;
     std::vector<std::uint64_t> keys;
     std::vector<std::int32_t> slots;
+    KeptLines lines;
 };
 
 // Intensities of whole lines of pixels, each bit for bit what
@@ -65,6 +84,7 @@ struct LineEvaluator {
     // used but not kept.
     std::size_t besselLimitBytes = std::size_t{32} << 20;
     std::size_t sumsLimitBytes = std::size_t{192} << 20;
+    std::size_t lineSlotsLimitBytes = std::size_t{16} << 20;
 
     // The term the tables are for.
     bool haveTerm = false;
@@ -85,11 +105,24 @@ struct LineEvaluator {
     std::vector<PlaneTable> keptTables;
     BitsIndex sumsIndex;
     ChunkedStore keptSums;
+    KeptLines keptLines;
+    // The last kept-plane line: its v and phi, each pixel's record (or -1
+    // for a v that is no number, -2 past a full store, -3 for a pixel that
+    // mirrors an earlier one) and angular factors, for the same line at the
+    // next plane.
+    std::vector<double> keptLineV;
+    std::vector<double> keptLinePhi;
+    std::vector<std::int32_t> keptPixelSlot;
+    std::vector<AngularFactors> keptLineAngles;
     RetiredTables retired;  // kept sums of planes no longer kept
 
     // Per-line scratch.
     PlaneTable lineTable;
     std::vector<std::int32_t> pixelSlot;
+    // A free line with the same v values as the one before it (every column
+    // of the section) takes that line's pixelSlot and lineSources as they are.
+    std::vector<double> lineV;
+    std::vector<std::int32_t> lineSources;  // per distinct v: its Bessel row, or -1 - its first pixel
     std::vector<std::int32_t> lineSlotOf;
     std::vector<std::uint32_t> lineStamp;
     std::uint32_t lineCounter = 0;
@@ -109,6 +142,11 @@ void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, s
 // one the tables do not serve, and nothing more would be kept.
 bool prepareLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                  const double* v);
+
+// Reserves room to remember, for up to `lines` lines of the kept planes of
+// `length` pixels each, where each pixel's sums are, within
+// lineSlotsLimitBytes; lines past the room are looked up pixel by pixel.
+void keepLines(LineEvaluator& evaluator, std::int32_t lines, std::int32_t length);
 
 // Drops the kept planes; their sums' memory goes back by giveBackMemory.
 void releasePlanes(LineEvaluator& evaluator);

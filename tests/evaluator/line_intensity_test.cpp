@@ -42,7 +42,9 @@ int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, Pixe
 // A term's lines in the order the animation draws them, sampled: section
 // columns from the left edge through u = 0 to the right edge (so the mirrored
 // column +c follows -c), then rows of the three focal planes from the top
-// through the centre to the bottom (so row +r finds the sums row -r kept).
+// through the centre to the bottom (so row +r finds the sums row -r kept),
+// each row first at the three planes one after the other, as the first image
+// makes the other two's rows, then image by image.
 int termMismatches(LineEvaluator& evaluator, const ScreenLayout& layout, const PupilAberration& aberration,
                    const std::vector<std::int32_t>& columns, const std::vector<std::int32_t>& rows,
                    double defocus) {
@@ -51,6 +53,13 @@ int termMismatches(LineEvaluator& evaluator, const ScreenLayout& layout, const P
     for (std::int32_t c : columns) {
         setSectionColumn(line, layout, c);
         wrong += mismatches(evaluator, aberration, line);
+    }
+    keepFocalPlanes(evaluator, layout, defocus);
+    for (std::int32_t r : rows) {
+        for (std::int32_t image = 0; image < 3; ++image) {
+            setFocalRow(line, layout, focalPlaneDefocus(image, defocus), r);
+            wrong += mismatches(evaluator, aberration, line);
+        }
     }
     for (std::int32_t image = 0; image < 3; ++image) {
         keepFocalPlanes(evaluator, layout, defocus);
@@ -106,6 +115,32 @@ TEST(LineEvaluator, KeepsTheBitsWithFullCachesAndAcrossTerms) {
     const PupilAberration coma{3, 1, 1.5};
     EXPECT_EQ(termMismatches(evaluator, preview, coma, {-49, 20}, {-22, -3, 3, 21}, 0.0), 0);
     EXPECT_EQ(termMismatches(evaluator, preview, coma, {}, {-22, 21}, 7.5), 0);
+}
+
+// A line that comes back takes what the last one found for its pixels only
+// where its v and phi are those bits again; a pixel takes a mirrored pixel's
+// intensity only where its phi is that pixel's negated.
+TEST(LineEvaluator, LinesThatComeBackChangedKeepTheBits) {
+    const ScreenLayout layout = computeLayout(640, 480);
+    const PupilAberration aberration{5, 3, 2.0};
+    LineEvaluator evaluator;
+    keepFocalPlanes(evaluator, layout, 5.0);
+    PixelLine line;
+    setFocalRow(line, layout, 0.0, 40);  // below the centre: its own mirror image
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    const std::size_t last = line.v.size() - 1;
+    line.phi[last] = 0.25;       // no longer the mirror of pixel 1
+    line.phi[7] = -line.phi[7];  // nor pixel 7 of its own mirror
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    line.u = 5.0;
+    line.v[3] = line.v[4];   // another v, kept already
+    line.v[last - 2] = 3.0;  // a new v
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    // The row above the centre at the same distance: the same v, another phi.
+    setFocalRow(line, layout, 5.0, -40);
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    line.v[3] = line.v[4];
+    EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
 }
 
 // Lines prepared ahead find their tables built (no record is added while they
