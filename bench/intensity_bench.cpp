@@ -130,15 +130,17 @@ BENCHMARK(BM_FocalKeptRow_Evaluator)->Apply(sizes);
 
 // ---- a whole cycle of intensities ---------------------------------------
 
-// Every line of one term's cycle in drawing order; with a stride only every
-// stride-th line, the time then scaled up to the whole cycle.
+// Every line of one term's cycle in the order the evaluator meets them: the
+// section's columns, then each focal row at the three planes, as the first
+// image's rows make the other two's. With a stride only every stride-th
+// column and row, the time then scaled up to the whole cycle.
 std::vector<PixelLine> cycleLines(const ScreenLayout& layout, std::int32_t stride) {
     const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
     std::vector<PixelLine> lines;
     for (std::int32_t c = -W; c < W; c += stride) lines.push_back(sectionColumn(layout, c));
-    for (std::int32_t image = 0; image < 3; ++image) {
-        for (std::int32_t r = -H; r < H; r += stride) lines.push_back(focalRow(layout, image, r));
+    for (std::int32_t r = -H; r < H; r += stride) {
+        for (std::int32_t image = 0; image < 3; ++image) lines.push_back(focalRow(layout, image, r));
     }
     return lines;
 }
@@ -155,17 +157,13 @@ double directCycleSeconds(const ScreenLayout& layout, std::int32_t stride) {
 }
 
 // The evaluator's whole part of a cycle, as the animation does it: the work
-// ahead in the map's ticks, then every line, each followed by its tick's
-// slice, and at the end the focal sums let go.
+// ahead in the map's ticks, then every line, each tick's lines followed by its
+// slice, the later images' ticks (which only draw), and at the end the focal
+// sums let go.
 double evaluatorCycleSeconds(const ScreenLayout& layout, const PupilAberration& aberration) {
     const std::int32_t H = layout.halfHeight;
     std::vector<PixelLine> lines = cycleLines(layout, 1);
     const auto sectionLines = static_cast<std::size_t>(2 * layout.sectionHalfWidth);
-    const auto phaseAfter = [&](std::size_t k) -> std::int32_t {
-        if (k + 1 < sectionLines) return phaseThroughFocus;
-        if (k + 1 >= lines.size()) return phaseCycleDone;
-        return phaseFocalFirst + static_cast<std::int32_t>((k + 1 - sectionLines) / (2 * H));
-    };
     LineEvaluator evaluator;
     WorkAhead ahead;
     const auto start = std::chrono::steady_clock::now();
@@ -173,11 +171,24 @@ double evaluatorCycleSeconds(const ScreenLayout& layout, const PupilAberration& 
         workAheadStep(ahead, evaluator, layout, aberration, defocus,
                       t + 1 < 2 * H ? phaseWavefrontMap : phaseThroughFocus);
     }
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (k == sectionLines) keepFocalPlanes(evaluator, layout, defocus);
+    for (std::size_t k = 0; k < sectionLines; ++k) {
         evaluatePixelLine(evaluator, aberration, lines[k]);
         benchmark::DoNotOptimize(lines[k].intensity.data());
-        workAheadStep(ahead, evaluator, layout, aberration, defocus, phaseAfter(k));
+        workAheadStep(ahead, evaluator, layout, aberration, defocus,
+                      k + 1 < sectionLines ? phaseThroughFocus : phaseFocalFirst);
+    }
+    keepFocalPlanes(evaluator, layout, defocus);
+    for (std::size_t k = sectionLines; k < lines.size(); k += 3) {
+        for (std::size_t plane = k; plane < k + 3; ++plane) {
+            evaluatePixelLine(evaluator, aberration, lines[plane]);
+            benchmark::DoNotOptimize(lines[plane].intensity.data());
+        }
+        workAheadStep(ahead, evaluator, layout, aberration, defocus,
+                      k + 3 < lines.size() ? phaseFocalFirst : phaseFocalFirst + 1);
+    }
+    for (std::int32_t t = 0; t < 4 * H; ++t) {
+        workAheadStep(ahead, evaluator, layout, aberration, defocus,
+                      t + 1 < 4 * H ? phaseFocalFirst + 1 + t / (2 * H) : phaseCycleDone);
     }
     releasePlanes(evaluator);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

@@ -88,14 +88,14 @@ void focalImageStep(Animation& animation) {
     PixelLine& line = state.pixelLine;
     const std::int32_t columns = R > 0 ? 2 * R : 0;
     line.colors.resize(static_cast<std::size_t>(columns));
-    std::vector<std::uint8_t>& later = state.workAhead.laterImages;
+    std::uint8_t* later = state.workAhead.laterImages.get();
     const auto rowBytes = static_cast<std::size_t>(columns);
     const auto laterRow = [&](std::int32_t laterImage) {
-        return later.data() + (static_cast<std::size_t>(laterImage - 1) * static_cast<std::size_t>(2 * H) +
+        return later + (static_cast<std::size_t>(laterImage - 1) * static_cast<std::size_t>(2 * H) +
                                static_cast<std::size_t>(r + H)) *
                                   rowBytes;
     };
-    const bool made = image > 0 && !later.empty();
+    const bool made = image > 0 && later;
     if (made) {
         const std::uint8_t* bytes = laterRow(image);
         for (std::int32_t k = 0; k < columns; ++k) line.colors[k] = 0x000000FFu + bytes[k] * 0x010100u;
@@ -117,7 +117,7 @@ void focalImageStep(Animation& animation) {
         brightness(line.brightness.data());
         for (std::int32_t k = 0; k < columns; ++k)
             line.colors[k] = 0x000000FFu + line.brightness[k] * 0x010100u;
-        if (image == 0 && !later.empty()) {
+        if (image == 0 && later) {
             for (std::int32_t laterImage = 1; laterImage < 3; ++laterImage) {
                 line.u = focalPlaneDefocus(laterImage, settings.defocusValue);
                 evaluatePixelLine(state.lineEvaluator, aberration, line);
@@ -136,7 +136,7 @@ void focalImageStep(Animation& animation) {
     // The term's images are done: its sums are not needed again.
     if (state.phase == phaseCycleDone) {
         releasePlanes(state.lineEvaluator);
-        std::vector<std::uint8_t>().swap(state.workAhead.laterImages);
+        state.workAhead.laterImages.reset();
     }
 }
 

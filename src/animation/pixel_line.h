@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "animation/layout.h"
@@ -66,9 +67,11 @@ struct WorkAhead {
     std::vector<double> v;        // one tick's values
     // The brightness of the second and third focal images, which the first
     // image's rows make along with their own: all three meet the same v and
-    // phi row by row. [image - 1][row + H][column + R]; empty when there is
+    // phi row by row. [image - 1][row + H][column + R]; none when there is
     // no room for it, and the later images then evaluate their own rows.
-    std::vector<std::uint8_t> laterImages;
+    // Left unwritten until the first image's rows fill it, so that
+    // reserving it touches no page.
+    std::unique_ptr<std::uint8_t[]> laterImages;
 };
 
 // Room for laterImages, reserved with the focal planes.

@@ -397,7 +397,7 @@ bool mirrorsEarlier(std::int32_t count, const double* v, const double* phi, std:
 const std::int32_t* knownKeptLine(const LineEvaluator& e, std::int32_t count, const double* v) {
     const std::uint64_t first = bitsOf(v[0]);
     for (const KeptLineSlots& line : e.keptLines.lines) {
-        if (line.count == count && line.firstV == first) return e.keptLines.slots.data() + line.offset;
+        if (line.count == count && line.firstV == first) return e.keptLines.slots.get() + line.offset;
     }
     return nullptr;
 }
@@ -405,8 +405,8 @@ const std::int32_t* knownKeptLine(const LineEvaluator& e, std::int32_t count, co
 void rememberKeptLine(LineEvaluator& e, std::int32_t count, const double* v) {
     KeptLines& kept = e.keptLines;
     const auto length = static_cast<std::size_t>(count);
-    if (kept.slots.size() - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
-    std::copy(e.keptPixelSlot.begin(), e.keptPixelSlot.begin() + count, kept.slots.begin() + kept.used);
+    if (kept.room - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
+    std::copy(e.keptPixelSlot.begin(), e.keptPixelSlot.begin() + count, kept.slots.get() + kept.used);
     kept.lines.push_back({count, bitsOf(v[0]), kept.used});
     kept.used += length;
 }
@@ -556,7 +556,7 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
         same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     if (same) return;
     forgetKeptSums(e);
-    if (e.keptLines.slots.capacity() != 0) {
+    if (e.keptLines.room != 0) {
         std::swap(e.retired.lines, e.keptLines);
         e.keptLines = KeptLines{};
     }
@@ -574,13 +574,14 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
 
 void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
     KeptLines& kept = e.keptLines;
-    if (lines <= 0 || length <= 0 || kept.slots.capacity() != 0) return;
+    if (lines <= 0 || length <= 0 || kept.room != 0) return;
     const std::size_t lineBytes =
         static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(KeptLineSlots);
     const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineSlotsLimitBytes / lineBytes);
     if (room == 0) return;
     kept.lines.reserve(room);
-    kept.slots.resize(room * static_cast<std::size_t>(length));
+    kept.room = room * static_cast<std::size_t>(length);
+    kept.slots.reset(new std::int32_t[kept.room]);
 }
 
 void releasePlanes(LineEvaluator& e) {
@@ -649,7 +650,7 @@ void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
         releaseVector(retired.keys);
     } else if (retired.slots.capacity() != 0) {
         releaseVector(retired.slots);
-    } else if (retired.lines.slots.capacity() != 0) {
+    } else if (retired.lines.room != 0) {
         retired.lines = KeptLines{};
     } else {
         for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
@@ -671,7 +672,7 @@ void clearLineEvaluator(LineEvaluator& e) {
 namespace {
 
 std::size_t keptLinesBytes(const KeptLines& kept) {
-    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.slots.capacity() * sizeof(std::int32_t);
+    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.room * sizeof(std::int32_t);
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ struct KeptLineSlots {
 // (keepLines) so that the lines themselves allocate nothing.
 struct KeptLines {
     std::vector<KeptLineSlots> lines;
-    std::vector<std::int32_t> slots;  // its size is the room reserved
+    // Left unwritten until used, so that reserving touches no page.
+    std::unique_ptr<std::int32_t[]> slots;
+    std::size_t room = 0;  // slots reserved
     std::size_t used = 0;
 };
 
