@@ -92,8 +92,8 @@ void focalImageStep(Animation& animation) {
     const auto rowBytes = static_cast<std::size_t>(columns);
     const auto laterRow = [&](std::int32_t laterImage) {
         return later + (static_cast<std::size_t>(laterImage - 1) * static_cast<std::size_t>(2 * H) +
-                               static_cast<std::size_t>(r + H)) *
-                                  rowBytes;
+                        static_cast<std::size_t>(r + H)) *
+                           rowBytes;
     };
     const bool made = image > 0 && later;
     if (made) {

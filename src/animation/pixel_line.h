@@ -72,9 +72,12 @@ struct WorkAhead {
     // Left unwritten until the first image's rows fill it, so that
     // reserving it touches no page.
     std::unique_ptr<std::uint8_t[]> laterImages;
+    // Likewise the brightness of the section's columns c > 0, made by column
+    // -c: the same v and phi at the negated u. [c][row + H].
+    std::unique_ptr<std::uint8_t[]> laterColumns;
 };
 
-// Room for laterImages, reserved with the focal planes.
+// Room for laterImages and laterColumns, reserved as the section begins.
 constexpr std::size_t laterImagesLimitBytes = std::size_t{64} << 20;
 
 // One tick's slice, after the tick's line, with the phase that line left.

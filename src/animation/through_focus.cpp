@@ -80,17 +80,37 @@ void throughFocusStep(Animation& animation) {
     }
 
     // One screen column, top to bottom: its optical coordinates, then their
-    // intensities, then the pixels.
+    // intensities, then the pixels. A column left of the centre also makes
+    // its mirror image's on the right, the same v and phi at -u, which then
+    // only draws it.
     const std::int32_t c = state.sectionColumn;
     PixelLine& line = state.pixelLine;
-    const std::int32_t rows = setSectionColumn(line, layout, c);
-
-    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-    evaluatePixelLine(state.lineEvaluator, aberration, line);
-
-    for (std::int32_t k = 0; k < rows; ++k) {
-        const Color b = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        line.colors[k] = 0x00FF0000u + b * 0x000101u;
+    const std::int32_t rows = H > 0 ? 2 * H : 0;
+    std::uint8_t* later = state.workAhead.laterColumns.get();
+    const auto laterColumn = [&](std::int32_t column) {
+        return later + static_cast<std::size_t>(column) * static_cast<std::size_t>(rows);
+    };
+    line.colors.resize(static_cast<std::size_t>(rows));
+    const auto draw = [&](const std::uint8_t* bytes) {
+        for (std::int32_t k = 0; k < rows; ++k) line.colors[k] = 0x00FF0000u + bytes[k] * 0x000101u;
+    };
+    if (c > 0 && later) {
+        draw(laterColumn(c));
+    } else {
+        setSectionColumn(line, layout, c);
+        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+        const auto brightness = [&](std::uint8_t* bytes) {
+            for (std::int32_t k = 0; k < rows; ++k)
+                bytes[k] = brightnessByte(line.intensity[k], settings.linear, settings.gain);
+        };
+        evaluatePixelLine(state.lineEvaluator, aberration, line);
+        brightness(line.brightness.data());
+        draw(line.brightness.data());
+        if (c < 0 && -c < W && later) {
+            line.u = (20.0 / W) * -c;
+            evaluatePixelLine(state.lineEvaluator, aberration, line);
+            brightness(laterColumn(-c));
+        }
     }
     surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,
                          line.colors.data(), rows);
@@ -98,6 +118,7 @@ void throughFocusStep(Animation& animation) {
     state.sectionColumn = c + 1;
     if (state.sectionColumn < W) return;
 
+    state.workAhead.laterColumns.reset();
     if (settings.displayIllustration) drawSectionGuides(surface, layout, state.cyanPen);
     state.phase = phaseFocalFirst;
     state.phaseStart = 1;

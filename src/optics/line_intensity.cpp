@@ -294,6 +294,7 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
         e.lineSlotOf.clear();
         releaseVector(e.lineV);
     }
+    e.lineSumsValid = false;
     for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
         double u;
         std::memcpy(&u, &e.keptPlanes[b].uBits, sizeof u);
@@ -515,6 +516,20 @@ void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
     e.lineV.assign(v, v + count);
 }
 
+// Every pixel of a free line from lineSums.
+void combineLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                 const double* v, const double* phi, double* intensity) {
+    Combiner combiner(aberration);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
+        if (slot < 0) {
+            intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
+        } else {
+            intensity[k] = combiner.intensity(e.lineSums[static_cast<std::size_t>(slot)], phi[k]);
+        }
+    }
+}
+
 void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
               const double* v, const double* phi, double* intensity) {
     fillPlane(e.lineTable, u, e.radialPowers);
@@ -523,6 +538,27 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
     const bool sameV = e.lineV.size() == static_cast<std::size_t>(count) &&
                        std::memcmp(e.lineV.data(), v, e.lineV.size() * sizeof(double)) == 0;
     if (!sameV) mapFreeLine(e, count, v);
+
+    // At -u every defocus factor keeps its cosine and negates its sine, bit
+    // for bit (cos is even and sin odd by construction, but the table says
+    // so itself): each term of a sine sum flips its sign, and so does the
+    // sum, except that a sum of zeros is +0 either way, which 0 - S gives.
+    bool mirrored = sameV && e.lineSumsValid;
+    for (int i = 0; mirrored && i < radialSteps; ++i) {
+        mirrored = bitsOf(e.lineTable.products[0][i][0]) == bitsOf(e.lineFactors[i][0]) &&
+                   bitsOf(e.lineTable.products[0][i][1]) == bitsOf(-e.lineFactors[i][1]);
+    }
+    std::memcpy(e.lineFactors, e.lineTable.products[0], sizeof e.lineFactors);
+    // Sums made by negation are not negated back: only computed ones are
+    // the exact sums of their line.
+    e.lineSumsValid = !mirrored;
+    if (mirrored) {
+        for (PupilSums& sums : e.lineSums) {
+            for (auto& pair : sums.pair) pair[1] = 0.0 - pair[1];
+        }
+        combineLine(e, aberration, u, count, v, phi, intensity);
+        return;
+    }
 
     e.lineSums.resize(e.lineSources.size());
     for (std::size_t local = 0; local < e.lineSources.size(); ++local) {
@@ -537,15 +573,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
         }
     }
 
-    Combiner combiner(aberration);
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
-        if (slot < 0) {
-            intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
-        } else {
-            intensity[k] = combiner.intensity(e.lineSums[static_cast<std::size_t>(slot)], phi[k]);
-        }
-    }
+    combineLine(e, aberration, u, count, v, phi, intensity);
 }
 
 }  // namespace

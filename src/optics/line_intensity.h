@@ -125,6 +125,11 @@ struct LineEvaluator {
     // of the section) takes that line's pixelSlot and lineSources as they are.
     std::vector<double> lineV;
     std::vector<std::int32_t> lineSources;  // per distinct v: its Bessel row, or -1 - its first pixel
+    // lineSums are those of the last free line, whose defocus factors these
+    // are, while valid: a line at -u with the same v values takes them with
+    // the sine sums negated.
+    bool lineSumsValid = false;
+    double lineFactors[radialSteps][2] = {};
     std::vector<std::int32_t> lineSlotOf;
     std::vector<std::uint32_t> lineStamp;
     std::uint32_t lineCounter = 0;

@@ -39,9 +39,10 @@ long allocationsWhile(Animation& animation, More more) {
 // The line, its intensities and the evaluator's per-line scratch are kept
 // from tick to tick, and the evaluator's tables grow in blocks of 64 KiB and
 // more. So the map and the section, whose ticks build the tables ahead, make
-// a few allocations per block and none per tick, and the focal images, which
-// find every value built, make none at all, hand-overs included. The next
-// term, with other orders, the same.
+// a few allocations per block and none per tick (besides some two dozen
+// buffers made once a term, the later images' and columns' among them), and
+// the focal images, which find every value built, make none at all,
+// hand-overs included. The next term, with other orders, the same.
 TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
     SaverSettings settings;
     ScreenLayout layout;
@@ -53,8 +54,8 @@ TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
     for (int term = 0; term < 2; ++term) {
         const long ahead = allocationsWhile(animation, [&] { return state.phase < phaseFocalFirst; });
         const auto blocks = static_cast<long>(lineEvaluatorBytes(state.lineEvaluator) >> 16);
-        EXPECT_LE(ahead, blocks + 16) << "term " << term;
-        EXPECT_LT(blocks + 16, aheadTicks / 4);
+        EXPECT_LE(ahead, blocks + 24) << "term " << term;
+        EXPECT_LT(blocks + 24, aheadTicks / 4);
         EXPECT_EQ(allocationsWhile(animation, [&] { return state.newTermPending == 0; }), 0)
             << "term " << term;
     }

@@ -40,8 +40,8 @@ int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, Pixe
 }
 
 // A term's lines in the order the animation draws them, sampled: section
-// columns from the left edge through u = 0 to the right edge (so the mirrored
-// column +c follows -c), then rows of the three focal planes from the top
+// columns from the left edge through u = 0 to the right edge, each left of
+// the centre followed by its mirror image +c, then rows of the three focal planes from the top
 // through the centre to the bottom (so row +r finds the sums row -r kept),
 // each row first at the three planes one after the other, as the first image
 // makes the other two's rows, then image by image.
@@ -53,6 +53,11 @@ int termMismatches(LineEvaluator& evaluator, const ScreenLayout& layout, const P
     for (std::int32_t c : columns) {
         setSectionColumn(line, layout, c);
         wrong += mismatches(evaluator, aberration, line);
+        // A column left of the centre makes its mirror image's too.
+        if (c < 0 && -c < layout.sectionHalfWidth) {
+            setSectionColumn(line, layout, -c);
+            wrong += mismatches(evaluator, aberration, line);
+        }
     }
     keepFocalPlanes(evaluator, layout, defocus);
     for (std::int32_t r : rows) {
@@ -119,7 +124,9 @@ TEST(LineEvaluator, KeepsTheBitsWithFullCachesAndAcrossTerms) {
 
 // A line that comes back takes what the last one found for its pixels only
 // where its v and phi are those bits again; a pixel takes a mirrored pixel's
-// intensity only where its phi is that pixel's negated.
+// intensity only where its phi is that pixel's negated; a line's sums become
+// those of the line before with the sines negated only where its u is that
+// line's negated.
 TEST(LineEvaluator, LinesThatComeBackChangedKeepTheBits) {
     const ScreenLayout layout = computeLayout(640, 480);
     const PupilAberration aberration{5, 3, 2.0};
@@ -141,6 +148,13 @@ TEST(LineEvaluator, LinesThatComeBackChangedKeepTheBits) {
     EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
     line.v[3] = line.v[4];
     EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
+    // A section column again, at -u, and at -u again, of a term whose
+    // picture is not the same on both sides of the focus.
+    const PupilAberration spherical{4, 0, 2.0};
+    setSectionColumn(line, layout, -30);
+    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(mismatches(evaluator, spherical, line), 0);
+    line.u = -line.u;
+    for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(mismatches(evaluator, spherical, line), 0);
 }
 
 // Lines prepared ahead find their tables built (no record is added while they
