@@ -178,15 +178,95 @@ void pupilSums(const PlaneTable& table, const double* row, PupilSums& sums) {
     for (std::size_t k = 0; k < pairCount; ++k) _mm_storeu_pd(sums.pair[k], acc[k]);
 }
 
+// seriesIntensity with each pair's C and S in the two lanes of one
+// register: every lane takes exactly the operations of the scalar form, the
+// turns by (-i)^j and the signs of its sum as exact swaps and negations
+// (x + (-y) is x - y, and a (-y) is -(a y), bit for bit).
+struct PackedSeries {
+    double sigma;
+    std::int32_t turnM;   // m mod 4
+    std::int32_t turn3M;  // 3m mod 4
+    __m128d alpha;
+    __m128d alpha2;
+    __m128d alpha3;
+    __m128d alpha4;
+
+    explicit PackedSeries(const SeriesFactors& series)
+        : sigma(series.sigma),
+          turnM(series.m % 4),
+          turn3M((3 * series.m) % 4),
+          alpha(_mm_set1_pd(series.alpha)),
+          alpha2(_mm_set1_pd(series.alpha2)),
+          alpha3(_mm_set1_pd(series.alpha3)),
+          alpha4(_mm_set1_pd(series.alpha4)) {}
+};
+
+const __m128d signLow = _mm_set_pd(0.0, -0.0);
+const __m128d signHigh = _mm_set_pd(-0.0, 0.0);
+const __m128d signBoth = _mm_set_pd(-0.0, -0.0);
+
+__m128d swapped(__m128d v) { return _mm_shuffle_pd(v, v, 1); }
+
+// (-i)^j (x + iy) as (re, im), for j mod 4.
+__m128d turned(__m128d v, std::int32_t j) {
+    switch (j) {
+        case 1:
+            return _mm_xor_pd(swapped(v), signHigh);  // (y, -x)
+        case 2:
+            return _mm_xor_pd(v, signBoth);  // (-x, -y)
+        case 3:
+            return _mm_xor_pd(swapped(v), signLow);  // (-y, x)
+        default:
+            return v;
+    }
+}
+
+// ((w g) * sums) / N in both lanes.
+__m128d scaledPair(double factor, __m128d sums) {
+    return _mm_div_pd(_mm_mul_pd(_mm_set1_pd(factor), sums), _mm_set1_pd(static_cast<double>(radialSteps)));
+}
+
+[[gnu::always_inline]] inline double packedIntensity(const __m128d (&s)[pupilPairCount],
+                                                     const PackedSeries& series,
+                                                     const AngularFactors& angle) {
+    const double sigma = series.sigma;
+    const __m128d p00 = scaledPair(2.0 * 1.0, s[pair00]);
+    const __m128d p1m = turned(scaledPair(2.0 * angle.cos1, s[pair1m]), series.turnM);
+    const __m128d p20 = scaledPair((1.0 / 2.0) * 1.0, s[pair20]);
+    const __m128d p22m = scaledPair((sigma * (1.0 / 2.0)) * angle.cos2, s[pair22m]);
+    const __m128d p3m = turned(scaledPair((1.0 / 4.0) * angle.cos1, s[pair3m]), series.turnM);
+    const __m128d p33m = turned(scaledPair((1.0 / 12.0) * angle.cos3, s[pair33m]), series.turn3M);
+    const __m128d p40 = scaledPair((1.0 / 32.0) * 1.0, s[pair40]);
+    const __m128d p42m = scaledPair((sigma * (1.0 / 24.0)) * angle.cos2, s[pair42m]);
+    const __m128d p44m = scaledPair((1.0 / 96.0) * angle.cos4, s[pair44m]);
+
+    const __m128d t0 = p00;
+    const __m128d t1 = p1m;
+    const __m128d t2 = _mm_add_pd(p20, p22m);
+    const __m128d t3 = _mm_add_pd(p3m, p33m);
+    const __m128d t4 = _mm_add_pd(_mm_add_pd(p40, p42m), p44m);
+
+    // re = t0.re - a t1.im - a^2 t2.re + a^3 t3.im + a^4 t4.re, and
+    // im = t0.im + a t1.re - a^2 t2.im - a^3 t3.re + a^4 t4.im, side by side.
+    __m128d u = _mm_add_pd(t0, _mm_mul_pd(series.alpha, _mm_xor_pd(swapped(t1), signLow)));
+    u = _mm_sub_pd(u, _mm_mul_pd(series.alpha2, t2));
+    u = _mm_add_pd(u, _mm_mul_pd(series.alpha3, _mm_xor_pd(swapped(t3), signHigh)));
+    u = _mm_add_pd(u, _mm_mul_pd(series.alpha4, t4));
+    const __m128d squares = _mm_mul_pd(u, u);
+    return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+}
+
 // seriesIntensity, with the angular factors kept while phi repeats, as it
 // does down a section column (pi above the centre row, 0 from it down).
 struct Combiner {
     SeriesFactors series;
+    PackedSeries packed;
     bool haveAngle = false;
     std::uint64_t phiBits = 0;
     AngularFactors angle{};
 
-    explicit Combiner(const PupilAberration& aberration) : series(seriesFactors(aberration)) {}
+    explicit Combiner(const PupilAberration& aberration)
+        : series(seriesFactors(aberration)), packed(series) {}
 
     double intensity(const PupilSums& sums, double phi) {
         if (!haveAngle || bitsOf(phi) != phiBits) {
@@ -194,7 +274,9 @@ struct Combiner {
             phiBits = bitsOf(phi);
             haveAngle = true;
         }
-        return seriesIntensity(sums, series, angle);
+        __m128d pairs[pupilPairCount];
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = _mm_loadu_pd(sums.pair[k]);
+        return packedIntensity(pairs, packed, angle);
     }
 };
 
@@ -303,17 +385,19 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
     forgetKeptSums(e);
 }
 
-// The 18 sums of one kept plane, out of a record.
-void keptPlaneSums(const KeptPlane& plane, const double* record, PupilSums& sums) {
+// The 18 sums of one kept plane, out of a record, a pair to a register: the
+// sines 0 (+0, as a sum of zeros from +0 is) or negated where the record
+// holds another plane's.
+[[gnu::always_inline]] inline void keptPlanePairs(const KeptPlane& plane, const double* record,
+                                                  __m128d (&pairs)[pupilPairCount]) {
     const double* block = record + plane.offset;
-    for (std::size_t k = 0; k < pairCount; ++k) {
-        if (plane.zeroSine) {
-            sums.pair[k][0] = block[k];
-            sums.pair[k][1] = 0.0;  // a sum of zeros from +0 is +0
-        } else {
-            sums.pair[k][0] = block[2 * k];
-            sums.pair[k][1] = plane.negateSine ? -block[2 * k + 1] : block[2 * k + 1];
-        }
+    if (plane.zeroSine) {
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = _mm_load_sd(block + k);
+    } else if (plane.negateSine) {
+        for (std::size_t k = 0; k < pairCount; ++k)
+            pairs[k] = _mm_xor_pd(_mm_loadu_pd(block + 2 * k), signHigh);
+    } else {
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = _mm_loadu_pd(block + 2 * k);
     }
 }
 
@@ -452,8 +536,9 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
     if (!sameDoubles(e.keptLineV, count, v) || !sameDoubles(e.keptLinePhi, count, phi))
         mapKeptLine(e, aberration.m, count, v, phi);
 
-    const SeriesFactors series = seriesFactors(aberration);
+    const PackedSeries series(seriesFactors(aberration));
     PupilSums sums;
+    __m128d pairs[pupilPairCount];
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
         if (slot == -3) {
@@ -466,14 +551,15 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
             continue;
         }
         if (slot >= 0) {
-            keptPlaneSums(plane, storeAt(e.keptSums, static_cast<std::size_t>(slot)), sums);
+            keptPlanePairs(plane, storeAt(e.keptSums, static_cast<std::size_t>(slot)), pairs);
         } else {
             // The cache is full: compute this plane's sums and let them go.
             e.besselScratch.resize(besselRowDoubles);
             fillBesselRow(v[k], e.orders, e.besselScratch.data());
             pupilSums(e.keptTables[planeIndex], e.besselScratch.data(), sums);
+            for (std::size_t q = 0; q < pairCount; ++q) pairs[q] = _mm_loadu_pd(sums.pair[q]);
         }
-        intensity[k] = seriesIntensity(sums, series, e.keptLineAngles[static_cast<std::size_t>(k)]);
+        intensity[k] = packedIntensity(pairs, series, e.keptLineAngles[static_cast<std::size_t>(k)]);
     }
 }
 
