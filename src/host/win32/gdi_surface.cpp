@@ -22,18 +22,81 @@ void GdiSurface::selectSystemFont() { SelectObject(dc_, GetStockObject(SYSTEM_FO
 
 void GdiSurface::setPixel(int x, int y, Color color) { SetPixelV(dc_, x, y, color); }
 
+namespace {
+
+// A 32-bit DIB pixel is 0x00RRGGBB; a COLORREF is 0x00BBGGRR.
+std::uint32_t dibPixel(Color c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+
+}  // namespace
+
+void GdiSurface::detach() {
+    release(rowBitmap_);
+    release(columnBitmap_);
+}
+
+void GdiSurface::release(LineBitmap& line) {
+    if (line.dc) {
+        if (line.original) SelectObject(line.dc, line.original);
+        DeleteDC(line.dc);
+    }
+    if (line.bitmap) DeleteObject(line.bitmap);
+    line = LineBitmap{};
+}
+
+bool GdiSurface::reserve(LineBitmap& line, LineAxis axis, int count) {
+    if (line.capacity >= count) return true;
+    if (!line.dc) {
+        line.dc = CreateCompatibleDC(dc_);
+        if (!line.dc) return false;
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    const bool column = axis == LineAxis::column;
+    info.bmiHeader.biWidth = column ? 1 : count;
+    info.bmiHeader.biHeight = column ? -count : -1;  // top-down: pixel k is row or column k
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(line.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        if (bitmap) DeleteObject(bitmap);
+        return false;
+    }
+    HGDIOBJ previous = SelectObject(line.dc, bitmap);
+    if (!previous || previous == HGDI_ERROR) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    if (line.bitmap)
+        DeleteObject(line.bitmap);
+    else
+        line.original = previous;
+    line.bitmap = bitmap;
+    line.bits = static_cast<std::uint32_t*>(bits);
+    line.capacity = count;
+    return true;
+}
+
 void GdiSurface::setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) {
     if (count <= 0) return;
+    const bool column = axis == LineAxis::column;
+    LineBitmap& line = column ? columnBitmap_ : rowBitmap_;
+    if (!reserve(line, axis, count)) {
+        drawWithoutBitmap(x, y, axis, colors, count);
+        return;
+    }
+    GdiFlush();  // the bits are not written while GDI may still read them
+    for (int k = 0; k < count; ++k) line.bits[k] = dibPixel(colors[k]);
+    BitBlt(dc_, x, y, column ? 1 : count, column ? count : 1, line.dc, 0, 0, SRCCOPY);
+}
+
+void GdiSurface::drawWithoutBitmap(int x, int y, LineAxis axis, const Color* colors, int count) {
     const auto length = static_cast<std::size_t>(count);
     if (lineBits_.size() < length) lineBits_.resize(length);
-    // A 32-bit DIB pixel is 0x00RRGGBB; a bottom-up column lists its pixels
-    // from the bottom.
     const bool column = axis == LineAxis::column;
-    for (std::size_t k = 0; k < length; ++k) {
-        const Color c = colors[k];
-        const std::uint32_t bits = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-        lineBits_[column ? length - 1 - k : k] = bits;
-    }
+    // A bottom-up column lists its pixels from the bottom.
+    for (std::size_t k = 0; k < length; ++k) lineBits_[column ? length - 1 - k : k] = dibPixel(colors[k]);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = column ? 1 : count;

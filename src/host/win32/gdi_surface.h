@@ -13,7 +13,13 @@ namespace ondelis {
 // its own DC, so selections and colours persist from tick to tick.
 class GdiSurface final : public DrawingSurface {
 public:
+    GdiSurface() = default;
+    GdiSurface(const GdiSurface&) = delete;
+    GdiSurface& operator=(const GdiSurface&) = delete;
+
     void attach(HDC dc) { dc_ = dc; }
+    // Frees the line bitmaps; the DC itself stays the caller's to release.
+    void detach();
     HDC dc() const { return dc_; }
 
     PenHandle createPen(Color color) override;
@@ -25,7 +31,8 @@ public:
     void selectSystemFont() override;
 
     void setPixel(int x, int y, Color color) override;
-    // One SetDIBitsToDevice of a one-pixel-high or one-pixel-wide bitmap.
+    // Written into a one-pixel-high or one-pixel-wide DIB section and copied
+    // with one BitBlt.
     void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) override;
     void moveTo(int x, int y) override;
     void lineTo(int x, int y) override;
@@ -38,8 +45,26 @@ public:
     void drawText(const char* utf8, const TextRect& rect) override;
 
 private:
+    // A 32-bit top-down DIB section selected into a memory DC, kept from line
+    // to line: the bits are written in place and nothing about the bitmap is
+    // described or checked again per line, which a SetDIBitsToDevice of the
+    // same pixels does each time. It grows to the longest line, then stays.
+    struct LineBitmap {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ original = nullptr;  // the memory DC's own bitmap, put back before deletion
+        std::uint32_t* bits = nullptr;
+        int capacity = 0;
+    };
+
+    bool reserve(LineBitmap& line, LineAxis axis, int count);
+    static void release(LineBitmap& line);
+    void drawWithoutBitmap(int x, int y, LineAxis axis, const Color* colors, int count);
+
     HDC dc_ = nullptr;
-    std::vector<std::uint32_t> lineBits_;  // grows to the longest line, then stays
+    LineBitmap rowBitmap_;
+    LineBitmap columnBitmap_;
+    std::vector<std::uint32_t> lineBits_;  // only when no bitmap could be made
 };
 
 }  // namespace ondelis

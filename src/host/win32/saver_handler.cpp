@@ -51,6 +51,7 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             animationTick(animation);
             return 0;
         case WM_DESTROY:
+            windowSurface.detach();
             ReleaseDC(window, windowSurface.dc());
             animationDestroy(animation);
             KillTimer(window, animationState.timerId);
