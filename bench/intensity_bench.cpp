@@ -131,14 +131,19 @@ BENCHMARK(BM_FocalKeptRow_Evaluator)->Apply(sizes);
 // ---- a whole cycle of intensities ---------------------------------------
 
 // Every line of one term's cycle in the order the evaluator meets them: the
-// section's columns, then each focal row at the three planes, as the first
-// image's rows make the other two's. With a stride only every stride-th
-// column and row, the time then scaled up to the whole cycle.
+// section's columns up to the centre, each left of it followed by its mirror
+// image at -u, as it makes that column's too; then each focal row at the
+// three planes, as the first image's rows make the other two's. With a
+// stride only every stride-th column and row, the time then scaled up to the
+// whole cycle.
 std::vector<PixelLine> cycleLines(const ScreenLayout& layout, std::int32_t stride) {
     const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
     std::vector<PixelLine> lines;
-    for (std::int32_t c = -W; c < W; c += stride) lines.push_back(sectionColumn(layout, c));
+    for (std::int32_t c = -W; c <= 0; c += stride) {
+        lines.push_back(sectionColumn(layout, c));
+        if (c < 0 && -c < W) lines.push_back(sectionColumn(layout, -c));
+    }
     for (std::int32_t r = -H; r < H; r += stride) {
         for (std::int32_t image = 0; image < 3; ++image) lines.push_back(focalRow(layout, image, r));
     }
@@ -162,8 +167,8 @@ double directCycleSeconds(const ScreenLayout& layout, std::int32_t stride) {
 // sums let go.
 double evaluatorCycleSeconds(const ScreenLayout& layout, const PupilAberration& aberration) {
     const std::int32_t H = layout.halfHeight;
+    const std::int32_t W = layout.sectionHalfWidth;
     std::vector<PixelLine> lines = cycleLines(layout, 1);
-    const auto sectionLines = static_cast<std::size_t>(2 * layout.sectionHalfWidth);
     LineEvaluator evaluator;
     WorkAhead ahead;
     const auto start = std::chrono::steady_clock::now();
@@ -171,20 +176,24 @@ double evaluatorCycleSeconds(const ScreenLayout& layout, const PupilAberration& 
         workAheadStep(ahead, evaluator, layout, aberration, defocus,
                       t + 1 < 2 * H ? phaseWavefrontMap : phaseThroughFocus);
     }
-    for (std::size_t k = 0; k < sectionLines; ++k) {
-        evaluatePixelLine(evaluator, aberration, lines[k]);
-        benchmark::DoNotOptimize(lines[k].intensity.data());
+    std::size_t next = 0;
+    const auto evaluate = [&](std::size_t count) {
+        for (std::size_t k = next; k < next + count; ++k) {
+            evaluatePixelLine(evaluator, aberration, lines[k]);
+            benchmark::DoNotOptimize(lines[k].intensity.data());
+        }
+        next += count;
+    };
+    for (std::int32_t c = -W; c < W; ++c) {
+        if (c <= 0) evaluate(c < 0 && -c < W ? 2 : 1);
         workAheadStep(ahead, evaluator, layout, aberration, defocus,
-                      k + 1 < sectionLines ? phaseThroughFocus : phaseFocalFirst);
+                      c + 1 < W ? phaseThroughFocus : phaseFocalFirst);
     }
     keepFocalPlanes(evaluator, layout, defocus);
-    for (std::size_t k = sectionLines; k < lines.size(); k += 3) {
-        for (std::size_t plane = k; plane < k + 3; ++plane) {
-            evaluatePixelLine(evaluator, aberration, lines[plane]);
-            benchmark::DoNotOptimize(lines[plane].intensity.data());
-        }
+    for (std::int32_t r = -H; r < H; ++r) {
+        evaluate(3);
         workAheadStep(ahead, evaluator, layout, aberration, defocus,
-                      k + 3 < lines.size() ? phaseFocalFirst : phaseFocalFirst + 1);
+                      r + 1 < H ? phaseFocalFirst : phaseFocalFirst + 1);
     }
     for (std::int32_t t = 0; t < 4 * H; ++t) {
         workAheadStep(ahead, evaluator, layout, aberration, defocus,

@@ -148,6 +148,70 @@ void backwardPair(double x0, double x1, const std::int32_t* orders, std::int32_t
     }
 }
 
+// backwardPair for two pairs at once, in two registers whose recurrences
+// are independent chains the processor runs side by side; each lane is
+// exactly backwardPair's, and so exactly the scalar recurrence.
+void backwardQuad(const double* x, const std::int32_t* orders, std::int32_t orderCount, double* out) {
+    const std::int32_t s0 = startOrder(x[0], besselMaxOrder);
+    const std::int32_t s1 = startOrder(x[1], besselMaxOrder);
+    const std::int32_t s2 = startOrder(x[2], besselMaxOrder);
+    const std::int32_t s3 = startOrder(x[3], besselMaxOrder);
+    std::int32_t start = s0 > s1 ? s0 : s1;
+    if (s2 > start) start = s2;
+    if (s3 > start) start = s3;
+    const __m128d xa = _mm_set_pd(x[1], x[0]);
+    const __m128d xb = _mm_set_pd(x[3], x[2]);
+    const __m128d one0 = _mm_set_pd(0.0, 1.0);
+    const __m128d one1 = _mm_set_pd(1.0, 0.0);
+    __m128d keptA[besselMaxOrder + 1];
+    __m128d keptB[besselMaxOrder + 1];
+    __m128d aboveA = _mm_setzero_pd();
+    __m128d aboveB = _mm_setzero_pd();
+    __m128d currentA = _mm_setzero_pd();
+    __m128d currentB = _mm_setzero_pd();
+    __m128d sumA = _mm_setzero_pd();
+    __m128d sumB = _mm_setzero_pd();
+    for (std::int32_t k = start; k > 0; --k) {
+        if (k == s0) currentA = _mm_add_pd(currentA, one0);
+        if (k == s1) currentA = _mm_add_pd(currentA, one1);
+        if (k == s2) currentB = _mm_add_pd(currentB, one0);
+        if (k == s3) currentB = _mm_add_pd(currentB, one1);
+        if (k <= besselMaxOrder) {
+            keptA[k] = currentA;
+            keptB[k] = currentB;
+        }
+        if ((k & 1) == 0) {
+            sumA = _mm_add_pd(sumA, currentA);
+            sumB = _mm_add_pd(sumB, currentB);
+        }
+        const __m128d twoK = _mm_set1_pd(2.0 * static_cast<double>(k));
+        const __m128d belowA = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(twoK, xa), currentA), aboveA);
+        const __m128d belowB = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(twoK, xb), currentB), aboveB);
+        aboveA = currentA;
+        aboveB = currentB;
+        currentA = belowA;
+        currentB = belowB;
+    }
+    keptA[0] = currentA;
+    keptB[0] = currentB;
+    const __m128d two = _mm_set1_pd(2.0);
+    const __m128d normA = _mm_add_pd(currentA, _mm_mul_pd(two, sumA));
+    const __m128d normB = _mm_add_pd(currentB, _mm_mul_pd(two, sumB));
+    double* out0 = out;
+    double* out1 = out0 + orderCount;
+    double* out2 = out1 + orderCount;
+    double* out3 = out2 + orderCount;
+    for (std::int32_t t = 0; t < orderCount; ++t) {
+        double lanes[4];
+        _mm_storeu_pd(lanes, _mm_div_pd(keptA[orders[t]], normA));
+        _mm_storeu_pd(lanes + 2, _mm_div_pd(keptB[orders[t]], normB));
+        out0[t] = lanes[0];
+        out1[t] = lanes[1];
+        out2[t] = lanes[2];
+        out3[t] = lanes[3];
+    }
+}
+
 void selectedOrders(double x, const std::int32_t* orders, std::int32_t orderCount, double* out) {
     double all[besselMaxOrder + 1];
     allOrders(x, besselMaxOrder, all);
@@ -180,6 +244,15 @@ double besselJ(int order, double x) {
 void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orders, std::int32_t orderCount,
                    double* out) {
     std::int32_t j = 0;
+    for (; j + 3 < count; j += 4) {
+        if (inRecurrenceRange(x[j]) && inRecurrenceRange(x[j + 1]) && inRecurrenceRange(x[j + 2]) &&
+            inRecurrenceRange(x[j + 3])) {
+            backwardQuad(x + j, orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
+        } else {
+            for (std::int32_t i = j; i < j + 4; ++i)
+                selectedOrders(x[i], orders, orderCount, out + static_cast<std::ptrdiff_t>(i) * orderCount);
+        }
+    }
     for (; j + 1 < count; j += 2) {
         double* out0 = out + static_cast<std::ptrdiff_t>(j) * orderCount;
         double* out1 = out0 + orderCount;
