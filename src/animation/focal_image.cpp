@@ -1,6 +1,4 @@
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #include "animation/animation.h"
 #include "animation/pixel_line.h"
@@ -8,8 +6,6 @@
 namespace ondelis {
 
 namespace {
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The defocus comes unchecked from the settings file, where atof() also
 // accepts "inf" and "nan" and any exponent: a marker whose screen column is
@@ -87,44 +83,30 @@ void focalImageStep(Animation& animation) {
     const std::int32_t fy = layout.focusCenterY;
     PixelLine& line = state.pixelLine;
     const std::int32_t columns = R > 0 ? 2 * R : 0;
-    line.colors.resize(static_cast<std::size_t>(columns));
     std::uint8_t* later = state.workAhead.laterImages.get();
-    const auto rowBytes = static_cast<std::size_t>(columns);
     const auto laterRow = [&](std::int32_t laterImage) {
         return later + (static_cast<std::size_t>(laterImage - 1) * static_cast<std::size_t>(2 * H) +
                         static_cast<std::size_t>(r + H)) *
-                           rowBytes;
+                           static_cast<std::size_t>(columns);
     };
-    const bool made = image > 0 && later;
-    if (made) {
-        const std::uint8_t* bytes = laterRow(image);
-        for (std::int32_t k = 0; k < columns; ++k) line.colors[k] = 0x000000FFu + bytes[k] * 0x010100u;
+    const std::uint8_t* bytes = nullptr;
+    if (image > 0 && later) {
+        bytes = laterRow(image);
     } else {
         setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
         const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-        const auto brightness = [&](std::uint8_t* bytes) {
-            for (std::int32_t k = 0; k < columns; ++k) {
-                // A row below the centre is mostly its own mirror image.
-                const std::int32_t mirror = columns - k;
-                if (mirror < k && mirror > 0 && sameBits(line.intensity[mirror], line.intensity[k])) {
-                    bytes[k] = bytes[mirror];
-                    continue;
-                }
-                bytes[k] = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-            }
-        };
         evaluatePixelLine(state.lineEvaluator, aberration, line);
-        brightness(line.brightness.data());
-        for (std::int32_t k = 0; k < columns; ++k)
-            line.colors[k] = 0x000000FFu + line.brightness[k] * 0x010100u;
+        lineBrightness(line, columns, settings.linear, settings.gain, line.brightness.data());
+        bytes = line.brightness.data();
         if (image == 0 && later) {
             for (std::int32_t laterImage = 1; laterImage < 3; ++laterImage) {
                 line.u = focalPlaneDefocus(laterImage, settings.defocusValue);
                 evaluatePixelLine(state.lineEvaluator, aberration, line);
-                brightness(laterRow(laterImage));
+                lineBrightness(line, columns, settings.linear, settings.gain, laterRow(laterImage));
             }
         }
     }
+    lineColors(line, bytes, columns, 0x000000FFu, 0x010100u);
     surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);
 
     state.focusRow = r + 1;

@@ -1,6 +1,7 @@
 #include "animation/pixel_line.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "animation/animation.h"
 
@@ -68,6 +69,25 @@ void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, doubl
     keepPlanes(evaluator, planes, 3, gridValues);
     // Rows r and -r, and the same row of the three images, meet the same v.
     keepLines(evaluator, H + 1, R > 0 ? 2 * R : 0);
+}
+
+void lineBrightness(const PixelLine& line, std::int32_t count, std::int32_t linear, double gain,
+                    std::uint8_t* bytes) {
+    for (std::int32_t k = 0; k < count; ++k) {
+        // A focal row below the centre is mostly its own mirror image.
+        const std::int32_t mirror = count - k;
+        if (mirror < k && mirror > 0 &&
+            std::memcmp(&line.intensity[mirror], &line.intensity[k], sizeof(double)) == 0) {
+            bytes[k] = bytes[mirror];
+            continue;
+        }
+        bytes[k] = brightnessByte(line.intensity[k], linear, gain);
+    }
+}
+
+void lineColors(PixelLine& line, const std::uint8_t* bytes, std::int32_t count, Color base, Color step) {
+    line.colors.resize(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) line.colors[k] = base + bytes[k] * step;
 }
 
 void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line) {

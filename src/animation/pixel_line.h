@@ -84,6 +84,15 @@ constexpr std::size_t laterImagesLimitBytes = std::size_t{64} << 20;
 void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& layout,
                    const PupilAberration& aberration, double defocusValue, std::int32_t phase);
 
+// The brightness byte of each of the line's first count intensities (see
+// brightnessByte); a pixel whose intensity has the bits of the one count - k
+// places from the start takes its byte.
+void lineBrightness(const PixelLine& line, std::int32_t count, std::int32_t linear, double gain,
+                    std::uint8_t* bytes);
+
+// The pixels base + b * step of count brightness bytes, into line.colors.
+void lineColors(PixelLine& line, const std::uint8_t* bytes, std::int32_t count, Color base, Color step);
+
 // The intensity of every pixel of the line, into line.intensity.
 void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line);
 

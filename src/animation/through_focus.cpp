@@ -90,28 +90,22 @@ void throughFocusStep(Animation& animation) {
     const auto laterColumn = [&](std::int32_t column) {
         return later + static_cast<std::size_t>(column) * static_cast<std::size_t>(rows);
     };
-    line.colors.resize(static_cast<std::size_t>(rows));
-    const auto draw = [&](const std::uint8_t* bytes) {
-        for (std::int32_t k = 0; k < rows; ++k) line.colors[k] = 0x00FF0000u + bytes[k] * 0x000101u;
-    };
+    const std::uint8_t* bytes = nullptr;
     if (c > 0 && later) {
-        draw(laterColumn(c));
+        bytes = laterColumn(c);
     } else {
         setSectionColumn(line, layout, c);
         const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
-        const auto brightness = [&](std::uint8_t* bytes) {
-            for (std::int32_t k = 0; k < rows; ++k)
-                bytes[k] = brightnessByte(line.intensity[k], settings.linear, settings.gain);
-        };
         evaluatePixelLine(state.lineEvaluator, aberration, line);
-        brightness(line.brightness.data());
-        draw(line.brightness.data());
+        lineBrightness(line, rows, settings.linear, settings.gain, line.brightness.data());
+        bytes = line.brightness.data();
         if (c < 0 && -c < W && later) {
             line.u = (20.0 / W) * -c;
             evaluatePixelLine(state.lineEvaluator, aberration, line);
-            brightness(laterColumn(-c));
+            lineBrightness(line, rows, settings.linear, settings.gain, laterColumn(-c));
         }
     }
+    lineColors(line, bytes, rows, 0x00FF0000u, 0x000101u);
     surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,
                          line.colors.data(), rows);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 #include "optics/bessel.h"
 #include "optics/picture_math.h"
@@ -259,18 +258,18 @@ __m128d scaledPair(double factor, __m128d sums) {
 // seriesIntensity, with the angular factors kept while phi repeats, as it
 // does down a section column (pi above the centre row, 0 from it down).
 struct Combiner {
-    SeriesFactors series;
+    std::int32_t m;
     PackedSeries packed;
     bool haveAngle = false;
     std::uint64_t phiBits = 0;
     AngularFactors angle{};
 
     explicit Combiner(const PupilAberration& aberration)
-        : series(seriesFactors(aberration)), packed(series) {}
+        : m(aberration.m), packed(seriesFactors(aberration)) {}
 
     double intensity(const PupilSums& sums, double phi) {
         if (!haveAngle || bitsOf(phi) != phiBits) {
-            angle = angularFactors(series.m, phi);
+            angle = angularFactors(m, phi);
             phiBits = bitsOf(phi);
             haveAngle = true;
         }
@@ -440,30 +439,37 @@ void ensureSumsIndex(LineEvaluator& e) {
     e.keptSums.keys.reserve(expected);
 }
 
+// The record of key, found by the index or appended to the store (made is
+// then true); -1 when the store would pass its limit.
+std::int32_t findOrAppend(BitsIndex& index, ChunkedStore& store, std::uint64_t key, std::size_t limitBytes,
+                          bool& made) {
+    made = false;
+    std::int32_t slot = indexFind(index, store, key);
+    if (slot >= 0) return slot;
+    slot = storeAppend(store, key, limitBytes);
+    if (slot < 0) return -1;
+    indexInsert(index, store, slot);
+    made = true;
+    return slot;
+}
+
 // The record of the kept sums at v, made now if it is new: -1 for a v that is
 // no number, -2 when the store is full.
 std::int32_t keptSlot(LineEvaluator& e, double v) {
     if (!std::isfinite(v)) return -1;
-    const std::uint64_t key = bitsOf(v);
-    std::int32_t slot = indexFind(e.sumsIndex, e.keptSums, key);
-    if (slot >= 0) return slot;
-    slot = storeAppend(e.keptSums, key, e.sumsLimitBytes);
+    bool made = false;
+    const std::int32_t slot = findOrAppend(e.sumsIndex, e.keptSums, bitsOf(v), e.sumsLimitBytes, made);
     if (slot < 0) return -2;
-    indexInsert(e.sumsIndex, e.keptSums, slot);
-    fillKeptRecord(e, v, storeAt(e.keptSums, static_cast<std::size_t>(slot)));
+    if (made) fillKeptRecord(e, v, storeAt(e.keptSums, static_cast<std::size_t>(slot)));
     return slot;
 }
 
 // The kept Bessel row of a finite v, made now if it is new; -1 when the store
 // is full.
 std::int32_t besselSlot(LineEvaluator& e, double v) {
-    const std::uint64_t key = bitsOf(v);
-    std::int32_t row = indexFind(e.besselIndex, e.besselRows, key);
-    if (row >= 0) return row;
-    row = storeAppend(e.besselRows, key, e.besselLimitBytes);
-    if (row < 0) return -1;
-    indexInsert(e.besselIndex, e.besselRows, row);
-    fillBesselRow(v, e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
+    bool made = false;
+    const std::int32_t row = findOrAppend(e.besselIndex, e.besselRows, bitsOf(v), e.besselLimitBytes, made);
+    if (made) fillBesselRow(v, e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
     return row;
 }
 
@@ -621,8 +627,7 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
     fillPlane(e.lineTable, u, e.radialPowers);
     // Kept Bessel rows never move, so the same v values, bit for bit, map
     // to the same rows.
-    const bool sameV = e.lineV.size() == static_cast<std::size_t>(count) &&
-                       std::memcmp(e.lineV.data(), v, e.lineV.size() * sizeof(double)) == 0;
+    const bool sameV = sameDoubles(e.lineV, count, v);
     if (!sameV) mapFreeLine(e, count, v);
 
     // At -u every defocus factor keeps its cosine and negates its sine, bit
