@@ -10,9 +10,9 @@ import tempfile
 import unittest
 import urllib.parse
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from devtools import Browser  # noqa: E402
-from winelab import read_png  # noqa: E402
+from labkit import read_png  # noqa: E402
 
 paths = argparse.Namespace()
 browser = None

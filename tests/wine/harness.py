@@ -13,12 +13,12 @@ ctest reports as skipped) when the saver is missing or every test skipped.
 import argparse
 import importlib
 import os
-import signal
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
+import labkit  # noqa: E402
 import winelab  # noqa: E402
 
 AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "password", "install32", "install64")
@@ -47,28 +47,8 @@ def main():
         print("SKIPPED: the installer %s has not been built (makensis missing?)" % args.installer)
         return 77
 
-    # ctest ends a test that runs too long with SIGTERM; turn it into an
-    # exception so that the module cleanups still end Wine and Xvfb.
-    def interrupted(signum, frame):
-        raise KeyboardInterrupt("signal %d" % signum)
-
-    signal.signal(signal.SIGTERM, interrupted)
-
     module = importlib.import_module("test_install" if installing else "test_" + args.area)
-    loader = unittest.defaultTestLoader
-    if args.tests:
-        suite = loader.loadTestsFromNames(args.tests, module)
-    else:
-        suite = loader.loadTestsFromModule(module)
-    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    sys.stdout.flush()
-    if not result.wasSuccessful():
-        return 1
-    if result.skipped and len(result.skipped) >= result.testsRun:
-        for _, reason in result.skipped:
-            print("SKIPPED: %s" % reason)
-        return 77
-    return 0
+    return labkit.run_tests(module, args.tests)
 
 
 if __name__ == "__main__":

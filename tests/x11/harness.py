@@ -11,12 +11,12 @@ passes, 1 when it fails, and 77 (skipped) when every test skipped.
 import argparse
 import importlib
 import os
-import signal
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
+import labkit  # noqa: E402
 import xlab  # noqa: E402
 
 AREAS = ("pixels", "contract", "daemon", "package")
@@ -32,25 +32,8 @@ def main():
     for name in ("hack", "render", "xwin", "build"):
         setattr(xlab.Paths, name, getattr(args, name))
 
-    # ctest ends a test that runs too long with SIGTERM; turn it into an
-    # exception so that the module cleanups still end every process.
-    def interrupted(signum, frame):
-        raise KeyboardInterrupt("signal %d" % signum)
-
-    signal.signal(signal.SIGTERM, interrupted)
-
     module = importlib.import_module("test_" + args.area)
-    loader = unittest.defaultTestLoader
-    suite = loader.loadTestsFromNames(args.tests, module) if args.tests else loader.loadTestsFromModule(module)
-    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    sys.stdout.flush()
-    if not result.wasSuccessful():
-        return 1
-    if result.skipped and len(result.skipped) >= result.testsRun:
-        for _, reason in result.skipped:
-            print("SKIPPED: %s" % reason)
-        return 77
-    return 0
+    return labkit.run_tests(module, args.tests)
 
 
 if __name__ == "__main__":

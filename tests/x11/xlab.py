@@ -4,16 +4,18 @@ hack, the renderer and the pictures they are compared by.
 Everything a Lab starts is ended by Lab.stop(), also after a failure.
 """
 
-import ctypes
 import os
 import select
 import shutil
-import signal
-import struct
 import subprocess
+import sys
 import tempfile
 import time
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+
+from labkit import Image, die_with_parent, read_png, wait_until  # noqa: E402,F401
+
 
 # Displays of these tests; the Wine tests use :90 to :189.
 DISPLAYS = range(300, 400)
@@ -25,51 +27,6 @@ class Paths:
     hack = render = xwin = build = None
 
 
-def die_with_parent():
-    """In a child before exec: end when the harness ends, even by SIGKILL."""
-    try:
-        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-    except OSError:
-        pass
-
-
-def wait_until(predicate, timeout, what, interval=0.05):
-    """The first true value of predicate(), or AssertionError after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %gs waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
-class Image:
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    def differing(self, other):
-        """How many pixels differ; all of them when the sizes differ."""
-        if (self.width, self.height) != (other.width, other.height):
-            return self.width * self.height
-        a, b = self.rgb, other.rgb
-        if a == b:
-            return 0
-        return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
-
-    def count(self, predicate, box=None):
-        left, top, right, bottom = box or (0, 0, self.width, self.height)
-        total = 0
-        for y in range(top, bottom):
-            row = (y * self.width) * 3
-            for x in range(left, right):
-                i = row + x * 3
-                if predicate(self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]):
-                    total += 1
-        return total
-
-
 def read_ppm(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -77,54 +34,6 @@ def read_ppm(path):
     if magic != b"P6" or maxval != b"255":
         raise ValueError("%s is no 8-bit PPM" % path)
     return Image(int(width), int(height), rest)
-
-
-def read_png(path):
-    """An 8-bit RGB, non-interlaced PNG, as the renderer writes it."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s is no PNG" % path)
-    pos, idat = 8, []
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-    if depth != 8 or ctype != 2 or interlace:
-        raise ValueError("%s: only 8-bit RGB non-interlaced PNG is read here" % path)
-    raw = zlib.decompress(b"".join(idat))
-    stride = width * 3
-    out = bytearray()
-    previous = bytearray(stride)
-    pos = 0
-    for _ in range(height):
-        kind = raw[pos]
-        line = bytearray(raw[pos + 1:pos + 1 + stride])
-        pos += 1 + stride
-        if kind == 1:
-            for i in range(3, stride):
-                line[i] = (line[i] + line[i - 3]) & 255
-        elif kind == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
-        elif kind == 3:
-            for i in range(stride):
-                left = line[i - 3] if i >= 3 else 0
-                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 255
-        elif kind == 4:
-            for i in range(stride):
-                a = line[i - 3] if i >= 3 else 0
-                b = previous[i]
-                c = previous[i - 3] if i >= 3 else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
-        out += line
-        previous = line
-    return Image(width, height, bytes(out))
 
 
 class Hack:
