@@ -69,12 +69,10 @@ struct WorkAhead {
     // image's rows make along with their own: all three meet the same v and
     // phi row by row. [image - 1][row + H][column + R]; none when there is
     // no room for it, and the later images then evaluate their own rows.
-    // Left unwritten until the first image's rows fill it, so that
-    // reserving it touches no page.
-    std::unique_ptr<std::uint8_t[]> laterImages;
+    SystemArray<std::uint8_t> laterImages;
     // Likewise the brightness of the section's columns c > 0, made by column
     // -c: the same v and phi at the negated u. [c][row + H].
-    std::unique_ptr<std::uint8_t[]> laterColumns;
+    SystemArray<std::uint8_t> laterColumns;
 };
 
 // Room for laterImages and laterColumns, reserved as the section begins.

@@ -69,9 +69,9 @@ void startStage(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& 
         // The section's ticks, before the first focal row.
         keepFocalPlanes(evaluator, layout, defocusValue);
         const std::size_t laterBytes = 2 * static_cast<std::size_t>(2 * H) * static_cast<std::size_t>(2 * R);
-        if (laterBytes <= laterImagesLimitBytes) ahead.laterImages.reset(new std::uint8_t[laterBytes]);
+        if (laterBytes <= laterImagesLimitBytes) ahead.laterImages = SystemArray<std::uint8_t>(laterBytes);
         const std::size_t columnBytes = static_cast<std::size_t>(W) * static_cast<std::size_t>(2 * H);
-        if (columnBytes <= laterImagesLimitBytes) ahead.laterColumns.reset(new std::uint8_t[columnBytes]);
+        if (columnBytes <= laterImagesLimitBytes) ahead.laterColumns = SystemArray<std::uint8_t>(columnBytes);
         ahead.sectionRow = H;
         ahead.perTick = slicePerTick(H + 1 + focalValues(R, H), 2 * static_cast<std::int64_t>(W));
     }

@@ -45,24 +45,26 @@ std::size_t hashOf(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>(key) & mask;
 }
 
+// The system's pages come zero-filled, so a new index is empty without a
+// pass over it, and its pages are written only as the slots fill.
 void indexReset(BitsIndex& index, std::size_t expected) {
     std::size_t capacity = 16;
     while (capacity < expected + expected / 2) capacity <<= 1;
-    index.slots.assign(capacity, -1);
+    index.slots = SystemArray<std::int32_t>(capacity);
     index.used = 0;
 }
 
 void indexRelease(BitsIndex& index) {
-    releaseVector(index.slots);
+    index.slots.reset();
     index.used = 0;
 }
 
 // The keys live with the records, so the index itself is 4 bytes a slot.
 std::int32_t indexFind(const BitsIndex& index, const ChunkedStore& store, std::uint64_t key) {
-    if (index.slots.empty()) return -1;
+    if (!index.slots) return -1;
     const std::size_t mask = index.slots.size() - 1;
     for (std::size_t at = hashOf(key, mask);; at = (at + 1) & mask) {
-        const std::int32_t slot = index.slots[at];
+        const std::int32_t slot = index.slots[at] - 1;
         if (slot < 0) return -1;
         if (store.keys[static_cast<std::size_t>(slot)] == key) return slot;
     }
@@ -71,16 +73,17 @@ std::int32_t indexFind(const BitsIndex& index, const ChunkedStore& store, std::u
 void indexPlace(BitsIndex& index, std::uint64_t key, std::int32_t slot) {
     const std::size_t mask = index.slots.size() - 1;
     std::size_t at = hashOf(key, mask);
-    while (index.slots[at] >= 0) at = (at + 1) & mask;
-    index.slots[at] = slot;
+    while (index.slots[at] != 0) at = (at + 1) & mask;
+    index.slots[at] = slot + 1;
     ++index.used;
 }
 
 void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot) {
-    if (index.slots.empty() || (index.used + 1) * 10 > index.slots.size() * 7) {
+    if (!index.slots || (index.used + 1) * 10 > index.slots.size() * 7) {
         BitsIndex bigger;
         indexReset(bigger, index.slots.size());
-        for (std::int32_t old : index.slots) {
+        for (std::size_t at = 0; at < index.slots.size(); ++at) {
+            const std::int32_t old = index.slots[at] - 1;
             if (old >= 0) indexPlace(bigger, store.keys[static_cast<std::size_t>(old)], old);
         }
         index = std::move(bigger);
@@ -92,7 +95,7 @@ void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot)
 
 void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
     store.chunks.clear();
-    releaseVector(store.keys);
+    store.keys.reset();
     store.records = 0;
     store.recordDoubles = recordDoubles;
     store.recordsPerChunk =
@@ -101,7 +104,15 @@ void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
 
 std::size_t storeBytes(const ChunkedStore& store) {
     return store.chunks.size() * store.recordsPerChunk * store.recordDoubles * sizeof(double) +
-           store.keys.capacity() * sizeof(std::uint64_t);
+           store.keys.size() * sizeof(std::uint64_t);
+}
+
+// Room for at least `records` keys; what is there moves to the larger block.
+void storeReserveKeys(ChunkedStore& store, std::size_t records) {
+    if (store.keys.size() >= records) return;
+    SystemArray<std::uint64_t> larger(records);
+    std::copy(store.keys.get(), store.keys.get() + store.records, larger.get());
+    store.keys = std::move(larger);
 }
 
 double* storeAt(ChunkedStore& store, std::size_t record) {
@@ -114,9 +125,11 @@ std::int32_t storeAppend(ChunkedStore& store, std::uint64_t key, std::size_t lim
     if (store.records % store.recordsPerChunk == 0) {
         const std::size_t chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
         if (storeBytes(store) + chunkBytes > limitBytes) return -1;
-        store.chunks.emplace_back(new double[store.recordsPerChunk * store.recordDoubles]);
+        store.chunks.emplace_back(store.recordsPerChunk * store.recordDoubles);
     }
-    store.keys.push_back(key);
+    if (store.records == store.keys.size())
+        storeReserveKeys(store, std::max<std::size_t>(1024, 2 * store.records));
+    store.keys[store.records] = key;
     return static_cast<std::int32_t>(store.records++);
 }
 
@@ -323,8 +336,8 @@ void layOutKeptPlanes(LineEvaluator& e) {
 
 void giveBackAll(RetiredTables& retired) {
     releaseVector(retired.chunks);
-    releaseVector(retired.keys);
-    releaseVector(retired.slots);
+    retired.keys.reset();
+    retired.slots.reset();
     retired.lines = KeptLines{};
     retired.chunkBytes = 0;
 }
@@ -335,12 +348,12 @@ void giveBackAll(RetiredTables& retired) {
 void forgetKeptSums(LineEvaluator& e) {
     RetiredTables& retired = e.retired;
     ChunkedStore& store = e.keptSums;
-    if (!store.chunks.empty() || store.keys.capacity() != 0 || e.sumsIndex.slots.capacity() != 0) {
+    if (!store.chunks.empty() || store.keys || e.sumsIndex.slots) {
         giveBackAll(retired);
         retired.chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
         retired.chunks.swap(store.chunks);
-        retired.keys.swap(store.keys);
-        retired.slots.swap(e.sumsIndex.slots);
+        retired.keys = std::move(store.keys);
+        retired.slots = std::move(e.sumsIndex.slots);
     }
     // The room for the lines' slots stays while the planes do.
     e.keptLines.lines.clear();
@@ -430,13 +443,13 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
 }
 
 void ensureSumsIndex(LineEvaluator& e) {
-    if (!e.sumsIndex.slots.empty()) return;
+    if (e.sumsIndex.slots) return;
     // No more values than the store may hold, whatever the caller expects.
     const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
     const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
     const std::size_t expected = e.keptExpected < storable ? e.keptExpected : storable;
     indexReset(e.sumsIndex, expected);
-    e.keptSums.keys.reserve(expected);
+    storeReserveKeys(e.keptSums, expected);
 }
 
 // The record of key, found by the index or appended to the store (made is
@@ -700,7 +713,7 @@ void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
     if (room == 0) return;
     kept.lines.reserve(room);
     kept.room = room * static_cast<std::size_t>(length);
-    kept.slots.reset(new std::int32_t[kept.room]);
+    kept.slots = SystemArray<std::int32_t>(kept.room);
 }
 
 void releasePlanes(LineEvaluator& e) {
@@ -765,10 +778,10 @@ void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u,
 
 void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
     RetiredTables& retired = e.retired;
-    if (retired.keys.capacity() != 0) {
-        releaseVector(retired.keys);
-    } else if (retired.slots.capacity() != 0) {
-        releaseVector(retired.slots);
+    if (retired.keys) {
+        retired.keys.reset();
+    } else if (retired.slots) {
+        retired.slots.reset();
     } else if (retired.lines.room != 0) {
         retired.lines = KeptLines{};
     } else {
@@ -797,15 +810,12 @@ std::size_t keptLinesBytes(const KeptLines& kept) {
 }  // namespace
 
 std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
-    const auto indexBytes = [](const BitsIndex& index) {
-        return index.slots.capacity() * sizeof(std::int32_t);
-    };
+    const auto indexBytes = [](const BitsIndex& index) { return index.slots.size() * sizeof(std::int32_t); };
     return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
            indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
-           e.retired.keys.capacity() * sizeof(std::uint64_t) +
-           e.retired.slots.capacity() * sizeof(std::int32_t) + keptLinesBytes(e.keptLines) +
-           keptLinesBytes(e.retired.lines) + e.keptTables.capacity() * sizeof(PlaneTable) +
-           e.keptPlanes.capacity() * sizeof(KeptPlane) +
+           e.retired.keys.size() * sizeof(std::uint64_t) + e.retired.slots.size() * sizeof(std::int32_t) +
+           keptLinesBytes(e.keptLines) + keptLinesBytes(e.retired.lines) +
+           e.keptTables.capacity() * sizeof(PlaneTable) + e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
            e.besselScratch.capacity() * sizeof(double) + e.lineV.capacity() * sizeof(double) +

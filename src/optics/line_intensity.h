@@ -7,6 +7,7 @@
 
 #include "optics/intensity.h"
 #include "optics/pupil_sums.h"
+#include "optics/system_pages.h"
 
 namespace ondelis {
 
@@ -17,13 +18,13 @@ struct ChunkedStore {
     std::size_t recordDoubles = 0;
     std::size_t recordsPerChunk = 0;
     std::size_t records = 0;
-    std::vector<std::unique_ptr<double[]>> chunks;
-    std::vector<std::uint64_t> keys;  // of each record
+    std::vector<SystemArray<double>> chunks;
+    SystemArray<std::uint64_t> keys;  // of each record, room for more
 };
 
 // Open-addressing index from a key to its record in a ChunkedStore.
 struct BitsIndex {
-    std::vector<std::int32_t> slots;  // record numbers, -1 where empty
+    SystemArray<std::int32_t> slots;  // record numbers + 1, 0 where empty
     std::size_t used = 0;
 };
 
@@ -58,8 +59,7 @@ struct KeptLineSlots {
 // (keepLines) so that the lines themselves allocate nothing.
 struct KeptLines {
     std::vector<KeptLineSlots> lines;
-    // Left unwritten until used, so that reserving touches no page.
-    std::unique_ptr<std::int32_t[]> slots;
+    SystemArray<std::int32_t> slots;
     std::size_t room = 0;  // slots reserved
     std::size_t used = 0;
 };
@@ -67,10 +67,10 @@ struct KeptLines {
 // Tables let go but not yet given back to the system: freeing a hundred MiB
 // at once takes some 15 ms, so it goes back in slices.
 struct RetiredTables {
-    std::vector<std::unique_ptr<double[]>> chunks;
+    std::vector<SystemArray<double>> chunks;
     std::size_t chunkBytes = 0;
-    std::vector<std::uint64_t> keys;
-    std::vector<std::int32_t> slots;
+    SystemArray<std::uint64_t> keys;
+    SystemArray<std::int32_t> slots;
     KeptLines lines;
 };
 

@@ -7,7 +7,8 @@
 #include "animation/animation.h"
 #include "animation/memory_raster.h"
 
-// Every allocation of this test program is counted while `counting` is set.
+// Every allocation of this test program is counted while `counting` is set,
+// and so are the blocks of system pages taken meanwhile.
 namespace {
 bool counting = false;
 long allocations = 0;
@@ -28,12 +29,13 @@ namespace {
 template <typename More>
 long allocationsWhile(Animation& animation, More more) {
     allocations = 0;
+    const std::uint64_t pagesBefore = systemPagesTaken();
     counting = true;
     do {
         animationTick(animation);
     } while (more());
     counting = false;
-    return allocations;
+    return allocations + static_cast<long>(systemPagesTaken() - pagesBefore);
 }
 
 // The line, its intensities and the evaluator's per-line scratch are kept
@@ -63,7 +65,7 @@ TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
 
 // The focal planes' sums, the evaluator's largest table, are let go with the
 // last focal image, not held through the next term's map; their memory goes
-// back to the system over that map's first ticks.
+// back to the system over that map's first ticks, as the pages held show.
 TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
     SaverSettings settings;
     ScreenLayout layout;
@@ -74,15 +76,17 @@ TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
     while (!(state.phase == phaseFocalLast && state.phaseStart == 0)) animationTick(animation);
     const LineEvaluator& evaluator = state.lineEvaluator;
     const std::size_t during = lineEvaluatorBytes(evaluator);
+    const std::size_t pagesDuring = systemPagesHeld();
     while (state.newTermPending == 0) animationTick(animation);
     EXPECT_TRUE(evaluator.keptPlanes.empty());
     EXPECT_EQ(evaluator.keptSums.chunks.size(), 0u);
-    EXPECT_EQ(evaluator.sumsIndex.slots.capacity(), 0u);
+    EXPECT_EQ(evaluator.sumsIndex.slots.size(), 0u);
     for (int tick = 0; tick < 10; ++tick) animationTick(animation);
     EXPECT_EQ(state.phase, phaseWavefrontMap);
     EXPECT_TRUE(evaluator.retired.chunks.empty());
-    EXPECT_EQ(evaluator.retired.keys.capacity() + evaluator.retired.slots.capacity(), 0u);
+    EXPECT_EQ(evaluator.retired.keys.size() + evaluator.retired.slots.size(), 0u);
     EXPECT_LT(lineEvaluatorBytes(evaluator), during / 2);
+    EXPECT_LT(systemPagesHeld(), pagesDuring / 4);
 }
 
 }  // namespace
