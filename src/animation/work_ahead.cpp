@@ -15,8 +15,8 @@ enum : std::int32_t { aheadNothing, aheadSection, aheadFocal };
 // the first focal rows.
 constexpr std::int64_t aheadLimitPerTick = 256;
 
-// The memory of the last term's focal sums goes back 1 MiB a tick: unmapping
-// costs some microseconds a page, and 4 MiB took up to 7 ms in one tick.
+// The memory of the last term's focal sums goes back 1 MiB a tick: returning
+// pages costs about 0.1 ms a MiB, and the sums reach 112 MiB at 7680 x 4320.
 constexpr std::size_t giveBackPerTick = std::size_t{1} << 20;
 
 std::int32_t stageOf(std::int32_t phase) {
@@ -59,8 +59,8 @@ void startStage(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& 
     ahead.column = 0;
     ahead.perTick = 0;
     if (H < 1 || W < 1) return;
-    // A stage's first tick only sets it up (the focal planes' index is a
-    // large block to clear); its slices follow on the next ticks.
+    // A stage's first tick only sets it up (the focal planes' tables and
+    // the blocks for their sums); its slices follow on the next ticks.
     if (stage == aheadSection) {
         // The map's ticks after this one but the last, for the rows
         // |r| = H .. 0 of the section's first column.
