@@ -98,8 +98,10 @@ void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
     store.keys.reset();
     store.records = 0;
     store.recordDoubles = recordDoubles;
+    // A chunk holds at most 512 KiB, so that it fills its pages (and under
+    // Windows its 64 KiB units of address space) with no page over.
     store.recordsPerChunk =
-        recordDoubles == 0 ? 0 : ((std::size_t{1} << 16) + recordDoubles - 1) / recordDoubles;
+        recordDoubles == 0 ? 0 : std::max<std::size_t>(1, (std::size_t{1} << 16) / recordDoubles);
 }
 
 std::size_t storeBytes(const ChunkedStore& store) {
