@@ -27,7 +27,7 @@ std::int32_t setSectionColumn(PixelLine& line, const ScreenLayout& layout, std::
     const std::int32_t H = layout.halfHeight;
     const std::int32_t rows = H > 0 ? 2 * H : 0;
     setLength(line, rows);
-    line.u = (20.0 / W) * c;
+    line.u = sectionColumnU(W, c);
     for (std::int32_t k = 0; k < rows; ++k) {
         const std::int32_t r = k - H;
         line.v[k] = sectionRowV(H, r);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "animation/layout.h"
@@ -24,6 +23,9 @@ struct PixelLine {
     std::vector<std::uint8_t> brightness;  // of each intensity
     std::vector<Color> colors;             // the pixels, as the phase draws them
 };
+
+// u of section column c: (20 / W) c.
+inline double sectionColumnU(std::int32_t W, std::int32_t c) { return (20.0 / W) * c; }
 
 // v of section row r: |(10 / H) r|.
 inline double sectionRowV(std::int32_t H, std::int32_t r) { return std::fabs((10.0 / H) * r); }

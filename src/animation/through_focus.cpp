@@ -100,7 +100,7 @@ void throughFocusStep(Animation& animation) {
         lineBrightness(line, rows, settings.linear, settings.gain, line.brightness.data());
         bytes = line.brightness.data();
         if (c < 0 && -c < W && later) {
-            line.u = (20.0 / W) * -c;
+            line.u = sectionColumnU(W, -c);
             evaluatePixelLine(state.lineEvaluator, aberration, line);
             lineBrightness(line, rows, settings.linear, settings.gain, laterColumn(-c));
         }

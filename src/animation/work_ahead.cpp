@@ -97,7 +97,7 @@ void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayou
     ahead.v.clear();
     double u = 0.0;
     if (stage == aheadSection) {
-        u = (20.0 / W) * -W;
+        u = sectionColumnU(W, -W);
         for (; ahead.row >= 0 && !full(); --ahead.row) ahead.v.push_back(sectionRowV(H, -ahead.row));
     } else {
         // The section's u = 0 column is a line of the middle plane: its values

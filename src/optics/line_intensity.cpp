@@ -511,7 +511,7 @@ const std::int32_t* knownKeptLine(const LineEvaluator& e, std::int32_t count, co
 void rememberKeptLine(LineEvaluator& e, std::int32_t count, const double* v) {
     KeptLines& kept = e.keptLines;
     const auto length = static_cast<std::size_t>(count);
-    if (kept.room - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
+    if (kept.slots.size() - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
     std::copy(e.keptPixelSlot.begin(), e.keptPixelSlot.begin() + count, kept.slots.get() + kept.used);
     kept.lines.push_back({count, bitsOf(v[0]), kept.used});
     kept.used += length;
@@ -662,23 +662,20 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
         for (PupilSums& sums : e.lineSums) {
             for (auto& pair : sums.pair) pair[1] = 0.0 - pair[1];
         }
-        combineLine(e, aberration, u, count, v, phi, intensity);
-        return;
-    }
-
-    e.lineSums.resize(e.lineSources.size());
-    for (std::size_t local = 0; local < e.lineSources.size(); ++local) {
-        const std::int32_t source = e.lineSources[local];
-        if (source >= 0) {
-            pupilSums(e.lineTable, storeAt(e.besselRows, static_cast<std::size_t>(source)),
-                      e.lineSums[local]);
-        } else {
-            e.besselScratch.resize(besselRowDoubles);
-            fillBesselRow(v[-1 - source], e.orders, e.besselScratch.data());
-            pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums[local]);
+    } else {
+        e.lineSums.resize(e.lineSources.size());
+        for (std::size_t local = 0; local < e.lineSources.size(); ++local) {
+            const std::int32_t source = e.lineSources[local];
+            if (source >= 0) {
+                pupilSums(e.lineTable, storeAt(e.besselRows, static_cast<std::size_t>(source)),
+                          e.lineSums[local]);
+            } else {
+                e.besselScratch.resize(besselRowDoubles);
+                fillBesselRow(v[-1 - source], e.orders, e.besselScratch.data());
+                pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums[local]);
+            }
         }
     }
-
     combineLine(e, aberration, u, count, v, phi, intensity);
 }
 
@@ -690,7 +687,7 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
         same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     if (same) return;
     forgetKeptSums(e);
-    if (e.keptLines.room != 0) {
+    if (e.keptLines.slots) {
         std::swap(e.retired.lines, e.keptLines);
         e.keptLines = KeptLines{};
     }
@@ -708,14 +705,13 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
 
 void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
     KeptLines& kept = e.keptLines;
-    if (lines <= 0 || length <= 0 || kept.room != 0) return;
+    if (lines <= 0 || length <= 0 || kept.slots) return;
     const std::size_t lineBytes =
         static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(KeptLineSlots);
     const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineSlotsLimitBytes / lineBytes);
     if (room == 0) return;
     kept.lines.reserve(room);
-    kept.room = room * static_cast<std::size_t>(length);
-    kept.slots = SystemArray<std::int32_t>(kept.room);
+    kept.slots = SystemArray<std::int32_t>(room * static_cast<std::size_t>(length));
 }
 
 void releasePlanes(LineEvaluator& e) {
@@ -784,7 +780,7 @@ void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
         retired.keys.reset();
     } else if (retired.slots) {
         retired.slots.reset();
-    } else if (retired.lines.room != 0) {
+    } else if (retired.lines.slots) {
         retired.lines = KeptLines{};
     } else {
         for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
@@ -806,7 +802,7 @@ void clearLineEvaluator(LineEvaluator& e) {
 namespace {
 
 std::size_t keptLinesBytes(const KeptLines& kept) {
-    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.room * sizeof(std::int32_t);
+    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.slots.size() * sizeof(std::int32_t);
 }
 
 }  // namespace

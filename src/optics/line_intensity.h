@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "optics/intensity.h"
@@ -59,8 +58,7 @@ struct KeptLineSlots {
 // (keepLines) so that the lines themselves allocate nothing.
 struct KeptLines {
     std::vector<KeptLineSlots> lines;
-    SystemArray<std::int32_t> slots;
-    std::size_t room = 0;  // slots reserved
+    SystemArray<std::int32_t> slots;  // the room reserved
     std::size_t used = 0;
 };
 

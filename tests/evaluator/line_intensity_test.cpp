@@ -41,8 +41,9 @@ int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, Pixe
 
 // A term's lines in the order the animation draws them, sampled: section
 // columns from the left edge through u = 0 to the right edge, each left of
-// the centre followed by its mirror image +c, then rows of the three focal planes from the top
-// through the centre to the bottom (so row +r finds the sums row -r kept),
+// the centre followed by its mirror image +c, then rows of the three focal
+// planes from the top through the centre to the bottom (so row +r finds the
+// sums row -r kept),
 // each row first at the three planes one after the other, as the first image
 // makes the other two's rows, then image by image.
 int termMismatches(LineEvaluator& evaluator, const ScreenLayout& layout, const PupilAberration& aberration,
