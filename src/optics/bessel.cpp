@@ -111,46 +111,12 @@ void allOrders(double x, std::int32_t maxOrder, double* out) {
     }
 }
 
-// backward() and the division for two arguments at once, each lane with its
-// own start: a lane stays at zero until the count reaches its start, where it
-// takes the 1 that the scalar recurrence starts from. Zeros times a finite
-// factor stay zeros, and adding the 0 of the other lane changes nothing, so
-// each lane runs exactly the scalar operations.
-void backwardPair(double x0, double x1, const std::int32_t* orders, std::int32_t orderCount, double* out0,
-                  double* out1) {
-    const std::int32_t start0 = startOrder(x0, besselMaxOrder);
-    const std::int32_t start1 = startOrder(x1, besselMaxOrder);
-    const std::int32_t start = start0 > start1 ? start0 : start1;
-    const __m128d x = _mm_set_pd(x1, x0);
-    const __m128d one0 = _mm_set_pd(0.0, 1.0);
-    const __m128d one1 = _mm_set_pd(1.0, 0.0);
-    __m128d kept[besselMaxOrder + 1];
-    __m128d above = _mm_setzero_pd();
-    __m128d current = _mm_setzero_pd();
-    __m128d evenSum = _mm_setzero_pd();
-    for (std::int32_t k = start; k > 0; --k) {
-        if (k == start0) current = _mm_add_pd(current, one0);
-        if (k == start1) current = _mm_add_pd(current, one1);
-        if (k <= besselMaxOrder) kept[k] = current;
-        if ((k & 1) == 0) evenSum = _mm_add_pd(evenSum, current);
-        const __m128d factor = _mm_div_pd(_mm_set1_pd(2.0 * static_cast<double>(k)), x);
-        const __m128d below = _mm_sub_pd(_mm_mul_pd(factor, current), above);
-        above = current;
-        current = below;
-    }
-    kept[0] = current;
-    const __m128d norm = _mm_add_pd(current, _mm_mul_pd(_mm_set1_pd(2.0), evenSum));
-    for (std::int32_t t = 0; t < orderCount; ++t) {
-        double lanes[2];
-        _mm_storeu_pd(lanes, _mm_div_pd(kept[orders[t]], norm));
-        out0[t] = lanes[0];
-        out1[t] = lanes[1];
-    }
-}
-
-// backwardPair for two pairs at once, in two registers whose recurrences
-// are independent chains the processor runs side by side; each lane is
-// exactly backwardPair's, and so exactly the scalar recurrence.
+// backward() and the division for four arguments at once, in two registers
+// whose recurrences are independent chains the processor runs side by side.
+// Each lane has its own start: it stays at zero until the count reaches its
+// start, where it takes the 1 that the scalar recurrence starts from. Zeros
+// times a finite factor stay zeros, and adding the 0 of the other lane
+// changes nothing, so each lane runs exactly the scalar operations.
 void backwardQuad(const double* x, const std::int32_t* orders, std::int32_t orderCount, double* out) {
     const std::int32_t s0 = startOrder(x[0], besselMaxOrder);
     const std::int32_t s1 = startOrder(x[1], besselMaxOrder);
@@ -253,17 +219,7 @@ void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orde
                 selectedOrders(x[i], orders, orderCount, out + static_cast<std::ptrdiff_t>(i) * orderCount);
         }
     }
-    for (; j + 1 < count; j += 2) {
-        double* out0 = out + static_cast<std::ptrdiff_t>(j) * orderCount;
-        double* out1 = out0 + orderCount;
-        if (inRecurrenceRange(x[j]) && inRecurrenceRange(x[j + 1])) {
-            backwardPair(x[j], x[j + 1], orders, orderCount, out0, out1);
-        } else {
-            selectedOrders(x[j], orders, orderCount, out0);
-            selectedOrders(x[j + 1], orders, orderCount, out1);
-        }
-    }
-    if (j < count)
+    for (; j < count; ++j)
         selectedOrders(x[j], orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
 }
 
