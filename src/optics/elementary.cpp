@@ -606,4 +606,27 @@ double roundedLog10(double x) {
     return rounded(mul(lnX, log10OfE));
 }
 
+double roughLog10(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    auto e = static_cast<std::int32_t>((bits >> 52) & 0x7FF) - 1023;
+    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    if (m >= 1.5) {
+        m *= 0.5;
+        e += 1;
+    }
+    // As roundedLog10, one double each: ln c from the table, 2 atanh(s) to
+    // s^5 (the rest is below 2^-59) and e ln 2. Each of the few roundings is
+    // within half an ulp of ln x, at most 709, so the sum is within 2e-13.
+    const int j = static_cast<int>(m * 128.0 + 0.5);
+    const double c = static_cast<double>(j) * 0x1p-7;
+    const double s = (m - c) / (m + c);
+    const double z = s * s;
+    const double atanh2 = 2.0 * (s + s * (z * (third.hi + z * fifth.hi)));
+    const double lnX = (static_cast<double>(e) * ln2.hi + lnTable[j - 96].hi) + atanh2;
+    return lnX * log10OfE.hi;
+}
+
 }  // namespace ondelis

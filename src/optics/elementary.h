@@ -13,4 +13,11 @@ double roundedSin(double x);
 double roundedAtan(double x);
 double roundedLog10(double x);
 
+// log10 x for a normal, finite x > 0, in plain double arithmetic and within
+// 1e-12 of the exact value (roughLog10Error): for code that needs only which
+// side of a bound the logarithm lies on and takes roundedLog10 when it is too
+// close to tell.
+double roughLog10(double x);
+constexpr double roughLog10Error = 1e-12;
+
 }  // namespace ondelis

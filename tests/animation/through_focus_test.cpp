@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "animation_rig.h"
+#include "optics/elementary.h"
 #include "optics/intensity.h"
 
 namespace ondelis {
@@ -50,6 +54,48 @@ TEST(BrightnessByte, TruncatesThenWrapsModulo256) {
     for (const Case& c : cases) {
         EXPECT_EQ(brightnessByte(c.intensity, c.linear, c.gain), c.expected)
             << c.intensity << " linear " << c.linear << " gain " << c.gain;
+    }
+}
+
+// The logarithmic byte as defined: the whole part of log10(I) (gain 256),
+// wrapped, and 0 where that is no 64-bit integer.
+int definedLogByte(double intensity, double gain) {
+    const double x = roundedLog10(intensity) * (gain * 256.0);
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;
+    return static_cast<int>(static_cast<std::uint64_t>(static_cast<std::int64_t>(x)) & 0xFFu);
+}
+
+// Every intensity, including those whose x lies within an ulp or two of a
+// whole number (where only the rounded logarithm can decide), subnormal ones
+// and huge gains, gives the byte of the definition.
+TEST(BrightnessByte, LogarithmicByteIsTheDefinedOneEvenAtBandEdges) {
+    const double gains[] = {1.0, 0.1, 0.37, 2.0, -1.0, 1e-9, 12345.678, 3.3e9, 2e15, 1e300};
+    std::uint64_t state = 7;
+    const auto uniform = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    for (double gain : gains) {
+        const double k = gain * 256.0;
+        std::vector<double> intensities = {0x1p-1074, 0x1p-1060, 0x1p-1022, 1.0, 10.0, 100.0, 0.001};
+        for (int i = 0; i < 20000; ++i) intensities.push_back(std::pow(10.0, -320.0 * uniform() + 3.0));
+        // I near 10^(n / k), x near the whole number n, with its neighbours.
+        for (int i = 0; i < 2000; ++i) {
+            const double n = std::floor(uniform() * 300.0 * std::min(std::fabs(k), 1e6)) * (k < 0 ? 1 : -1);
+            double at = std::pow(10.0, n / k);
+            if (!(at > 0.0 && std::isfinite(at))) continue;
+            for (int step = 0; step < 3; ++step) at = std::nextafter(at, 0.0);
+            for (int step = 0; step < 7; ++step, at = std::nextafter(at, HUGE_VAL)) intensities.push_back(at);
+        }
+        int wrong = 0;
+        for (double intensity : intensities) {
+            if (brightnessByte(intensity, 0, gain) != definedLogByte(intensity, gain) && ++wrong <= 5) {
+                ADD_FAILURE() << std::hexfloat << "I " << intensity << " gain " << gain << ": "
+                              << int{brightnessByte(intensity, 0, gain)} << ", want "
+                              << definedLogByte(intensity, gain);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "gain " << gain;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -168,6 +169,21 @@ TEST(Elementary, CorrectlyRoundedOnThePicturesArguments) {
         EXPECT_EQ(bits(roundedSin(-x)), bits(-roundedSin(x))) << x;
         EXPECT_EQ(bits(roundedAtan(-x)), bits(-roundedAtan(x))) << x;
     }
+}
+
+// Within its stated error of the correctly rounded value (itself within
+// 4e-14 of the exact one) over every binade of the normal doubles.
+TEST(Elementary, RoughLog10StaysWithinItsError) {
+    Arguments arguments;
+    double worst = 0.0;
+    for (int i = 0; i < 400000; ++i) {
+        const int binade = static_cast<int>(arguments.next() % 2046) - 1022;
+        const double x = std::ldexp(1.0 + arguments.uniform(), binade);
+        worst = std::max(worst, std::fabs(roughLog10(x) - roundedLog10(x)));
+    }
+    for (double x : {DBL_MIN, DBL_MAX, 1.0, 10.0, 0.75, std::nextafter(1.5, 0.0), 1.5})
+        worst = std::max(worst, std::fabs(roughLog10(x) - roundedLog10(x)));
+    EXPECT_LE(worst, roughLog10Error - 4e-14);
 }
 
 }  // namespace
