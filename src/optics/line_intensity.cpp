@@ -160,36 +160,64 @@ void fillBesselRow(double v, const std::int32_t (&orders)[5], double* row) {
     besselJOrders(z, radialSteps, orders, 5, row);
 }
 
+// rho_i in both lanes, for the sums' last product. A static table is aligned
+// as declared, so the products can read it straight from memory; the heap
+// of 32-bit Windows aligns only to 8 bytes, so the plane tables are read
+// unaligned.
+struct RhoPairs {
+    alignas(16) double value[radialSteps][2];
+    RhoPairs() {
+        for (int i = 0; i < radialSteps; ++i) value[i][0] = value[i][1] = rhoAt(i);
+    }
+};
+const RhoPairs rhoPairs;
+
 // The 18 pupil sums of one (u, v): each lane of a register is one sum, C in
 // the low lane and S in the high one, so both run through exactly
-// ((c R^p) J_q) rho added in increasing i.
+// ((c R^p) J_q) rho added in increasing i. Two passes over the samples, the
+// pairs of J_0 and J_m and then those of J_2m, J_3m and J_4m, so that the
+// sums of a pass and its operands fit eight registers (all that 32-bit x86
+// has); each sum still adds its terms in the same order.
 void pupilSums(const PlaneTable& table, const double* row, PupilSums& sums) {
-    __m128d acc[pairCount];
-    for (std::size_t k = 0; k < pairCount; ++k) acc[k] = _mm_setzero_pd();
+    __m128d s00 = _mm_setzero_pd();
+    __m128d s1m = _mm_setzero_pd();
+    __m128d s20 = _mm_setzero_pd();
+    __m128d s3m = _mm_setzero_pd();
+    __m128d s40 = _mm_setzero_pd();
     for (int i = 0; i < radialSteps; ++i) {
-        const __m128d rho = _mm_set1_pd(rhoAt(i));
-        const double* j = row + i * 5;
-        const __m128d j0 = _mm_set1_pd(j[0]);
-        const __m128d jm = _mm_set1_pd(j[1]);
-        const __m128d j2m = _mm_set1_pd(j[2]);
-        const __m128d j3m = _mm_set1_pd(j[3]);
-        const __m128d j4m = _mm_set1_pd(j[4]);
-        const __m128d cs0 = _mm_loadu_pd(table.products[0][i]);
-        const __m128d cs1 = _mm_loadu_pd(table.products[1][i]);
-        const __m128d cs2 = _mm_loadu_pd(table.products[2][i]);
-        const __m128d cs3 = _mm_loadu_pd(table.products[3][i]);
-        const __m128d cs4 = _mm_loadu_pd(table.products[4][i]);
-        acc[0] = _mm_add_pd(acc[0], _mm_mul_pd(_mm_mul_pd(cs0, j0), rho));
-        acc[1] = _mm_add_pd(acc[1], _mm_mul_pd(_mm_mul_pd(cs1, jm), rho));
-        acc[2] = _mm_add_pd(acc[2], _mm_mul_pd(_mm_mul_pd(cs2, j0), rho));
-        acc[3] = _mm_add_pd(acc[3], _mm_mul_pd(_mm_mul_pd(cs2, j2m), rho));
-        acc[4] = _mm_add_pd(acc[4], _mm_mul_pd(_mm_mul_pd(cs3, jm), rho));
-        acc[5] = _mm_add_pd(acc[5], _mm_mul_pd(_mm_mul_pd(cs3, j3m), rho));
-        acc[6] = _mm_add_pd(acc[6], _mm_mul_pd(_mm_mul_pd(cs4, j0), rho));
-        acc[7] = _mm_add_pd(acc[7], _mm_mul_pd(_mm_mul_pd(cs4, j2m), rho));
-        acc[8] = _mm_add_pd(acc[8], _mm_mul_pd(_mm_mul_pd(cs4, j4m), rho));
+        const __m128d rho = _mm_load_pd(rhoPairs.value[i]);
+        const __m128d j0 = _mm_set1_pd(row[i * 5]);
+        const __m128d jm = _mm_set1_pd(row[i * 5 + 1]);
+        s00 = _mm_add_pd(s00, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[0][i]), j0), rho));
+        s1m = _mm_add_pd(s1m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[1][i]), jm), rho));
+        s20 = _mm_add_pd(s20, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[2][i]), j0), rho));
+        s3m = _mm_add_pd(s3m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[3][i]), jm), rho));
+        s40 = _mm_add_pd(s40, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[4][i]), j0), rho));
     }
-    for (std::size_t k = 0; k < pairCount; ++k) _mm_storeu_pd(sums.pair[k], acc[k]);
+    _mm_storeu_pd(sums.pair[pair00], s00);
+    _mm_storeu_pd(sums.pair[pair1m], s1m);
+    _mm_storeu_pd(sums.pair[pair20], s20);
+    _mm_storeu_pd(sums.pair[pair3m], s3m);
+    _mm_storeu_pd(sums.pair[pair40], s40);
+    __m128d s22m = _mm_setzero_pd();
+    __m128d s33m = _mm_setzero_pd();
+    __m128d s42m = _mm_setzero_pd();
+    __m128d s44m = _mm_setzero_pd();
+    for (int i = 0; i < radialSteps; ++i) {
+        const __m128d rho = _mm_load_pd(rhoPairs.value[i]);
+        const __m128d j2m = _mm_set1_pd(row[i * 5 + 2]);
+        const __m128d j3m = _mm_set1_pd(row[i * 5 + 3]);
+        const __m128d j4m = _mm_set1_pd(row[i * 5 + 4]);
+        const __m128d cs4 = _mm_loadu_pd(table.products[4][i]);
+        s22m = _mm_add_pd(s22m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[2][i]), j2m), rho));
+        s33m = _mm_add_pd(s33m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[3][i]), j3m), rho));
+        s42m = _mm_add_pd(s42m, _mm_mul_pd(_mm_mul_pd(cs4, j2m), rho));
+        s44m = _mm_add_pd(s44m, _mm_mul_pd(_mm_mul_pd(cs4, j4m), rho));
+    }
+    _mm_storeu_pd(sums.pair[pair22m], s22m);
+    _mm_storeu_pd(sums.pair[pair33m], s33m);
+    _mm_storeu_pd(sums.pair[pair42m], s42m);
+    _mm_storeu_pd(sums.pair[pair44m], s44m);
 }
 
 // seriesIntensity with each pair's C and S in the two lanes of one
