@@ -13,19 +13,23 @@ namespace {
 // x lies within the bracket around the rough value, and when no nonzero
 // integer lies inside, truncation gives the same whole part anywhere in it.
 // False when the rough value cannot settle it (an intensity that is not a
-// normal positive number, a huge |x|, or x within the bracket of an integer).
+// normal positive number, |x| of 2^30 or more, or x within the bracket of
+// an integer).
 bool roughBrightnessByte(double intensity, double k, std::uint8_t& byte) {
     if (!(intensity >= 0x1p-1022 && intensity <= 0x1.fffffffffffffp+1023)) return false;
     const double rough = roughLog10(intensity) * k;
-    if (!(std::fabs(rough) < 0x1p40)) return false;
     // |log10 - rough log10| is at most the rough error plus half an ulp of
     // log10 (below 1e-13), and each product rounds once: |x - rough| stays
     // well inside this.
     const double bracket = std::fabs(k) * (2.0 * roughLog10Error) + std::fabs(rough) * 0x1p-50;
-    const auto low = static_cast<std::int64_t>(rough - bracket);
-    const auto high = static_cast<std::int64_t>(rough + bracket);
+    // Within 32 bits, where 32-bit x86 truncates in one instruction (a 64-bit
+    // truncation there goes through the x87 unit); the low byte of the whole
+    // part is the same at either width.
+    if (!(std::fabs(rough) < 0x1p30 && bracket < 1.0)) return false;
+    const auto low = static_cast<std::int32_t>(rough - bracket);
+    const auto high = static_cast<std::int32_t>(rough + bracket);
     if (low != high) return false;
-    byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(low) & 0xFFu);
+    byte = static_cast<std::uint8_t>(static_cast<std::uint32_t>(low) & 0xFFu);
     return true;
 }
 
@@ -41,6 +45,9 @@ std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) 
         if (roughBrightnessByte(intensity, k, byte)) return byte;
         x = logarithm10(intensity) * k;
     }
+    // The low byte of the whole part, from 32 bits where x fits them.
+    if (std::fabs(x) < 2147483648.0)
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x)) & 0xFFu);
     // -2^63 is a signed 64-bit value, 2^63 is not. NaN fails both tests.
     if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;
     const auto whole = static_cast<std::int64_t>(x);
