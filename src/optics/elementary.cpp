@@ -44,14 +44,16 @@ Pair twoProduct(double a, double b) {
 
 Pair neg(Pair a) { return {-a.hi, -a.lo}; }
 
-Pair add(Pair a, Pair b) {
+// The reduction of every cosine takes both adds; out of line, 32-bit x86
+// passes and returns each pair through memory.
+[[gnu::always_inline]] inline Pair add(Pair a, Pair b) {
     Pair s = twoSum(a.hi, b.hi);
     const Pair t = twoSum(a.lo, b.lo);
     s = quickTwoSum(s.hi, s.lo + t.hi);
     return quickTwoSum(s.hi, s.lo + t.lo);
 }
 
-Pair add(Pair a, double b) {
+[[gnu::always_inline]] inline Pair add(Pair a, double b) {
     const Pair s = twoSum(a.hi, b);
     return quickTwoSum(s.hi, s.lo + a.lo);
 }
@@ -366,7 +368,9 @@ SinCos sinCosReduced(Pair r) {
 // a half), r to about 2^-130 absolute. Requires |x| < 2^20.
 Pair reduceHalfPi(double x, std::int32_t& quadrant) {
     const double k = (x * twoOverPi + roundingShift) - roundingShift;
-    quadrant = static_cast<std::int32_t>(static_cast<std::int64_t>(k) & 3);
+    // |k| < 2^20 fits 32 bits, whose truncation 32-bit x86 does in one
+    // instruction; the low two bits are those of k either way.
+    quadrant = static_cast<std::int32_t>(k) & 3;
     const double t = x - k * halfPi1;  // exact: k * halfPi1 is, and is close to x
     Pair r = twoSum(t, -(k * halfPi2));
     r = add(r, -(k * halfPi3));
