@@ -3,37 +3,10 @@
 
 #include "animation/animation.h"
 #include "animation/pixel_line.h"
+#include "optics/elementary.h"
 #include "optics/picture_math.h"
 
 namespace ondelis {
-
-namespace {
-
-// The byte of x = log10(intensity) k from roughLog10 where that settles it:
-// x lies within the bracket around the rough value, and when no nonzero
-// integer lies inside, truncation gives the same whole part anywhere in it.
-// False when the rough value cannot settle it (an intensity that is not a
-// normal positive number, |x| of 2^30 or more, or x within the bracket of
-// an integer).
-bool roughBrightnessByte(double intensity, double k, std::uint8_t& byte) {
-    if (!(intensity >= 0x1p-1022 && intensity <= 0x1.fffffffffffffp+1023)) return false;
-    const double rough = roughLog10(intensity) * k;
-    // |log10 - rough log10| is at most the rough error plus half an ulp of
-    // log10 (below 1e-13), and each product rounds once: |x - rough| stays
-    // well inside this.
-    const double bracket = std::fabs(k) * (2.0 * roughLog10Error) + std::fabs(rough) * 0x1p-50;
-    // Within 32 bits, where 32-bit x86 truncates in one instruction (a 64-bit
-    // truncation there goes through the x87 unit); the low byte of the whole
-    // part is the same at either width.
-    if (!(std::fabs(rough) < 0x1p30 && bracket < 1.0)) return false;
-    const auto low = static_cast<std::int32_t>(rough - bracket);
-    const auto high = static_cast<std::int32_t>(rough + bracket);
-    if (low != high) return false;
-    byte = static_cast<std::uint8_t>(static_cast<std::uint32_t>(low) & 0xFFu);
-    return true;
-}
-
-}  // namespace
 
 std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) {
     double x;
@@ -41,8 +14,9 @@ std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) 
         x = (gain * 2560.0) * intensity;
     } else {
         const double k = gain * 256.0;
-        std::uint8_t byte = 0;
-        if (roughBrightnessByte(intensity, k, byte)) return byte;
+        std::int32_t whole = 0;
+        if (settledLog10Whole(intensity, k, whole))
+            return static_cast<std::uint8_t>(static_cast<std::uint32_t>(whole) & 0xFFu);
         x = logarithm10(intensity) * k;
     }
     // The low byte of the whole part, from 32 bits where x fits them.

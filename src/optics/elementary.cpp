@@ -610,7 +610,9 @@ double roundedLog10(double x) {
     return rounded(mul(lnX, log10OfE));
 }
 
-double roughLog10(double x) {
+namespace {
+
+[[gnu::always_inline]] inline double roughLog10Inline(double x) {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     auto e = static_cast<std::int32_t>((bits >> 52) & 0x7FF) - 1023;
@@ -631,6 +633,31 @@ double roughLog10(double x) {
     const double atanh2 = 2.0 * (s + s * (z * (third.hi + z * fifth.hi)));
     const double lnX = (static_cast<double>(e) * ln2.hi + lnTable[j - 96].hi) + atanh2;
     return lnX * log10OfE.hi;
+}
+
+}  // namespace
+
+double roughLog10(double x) { return roughLog10Inline(x); }
+
+// The product x = roundedLog10(x) k lies within the bracket around the rough
+// one, and when no nonzero whole number lies inside, truncation gives the
+// same whole part anywhere in it. Returned through a reference, which 32-bit
+// x86 keeps out of the x87 unit.
+bool settledLog10Whole(double x, double k, std::int32_t& whole) {
+    if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp+1023)) return false;
+    const double rough = roughLog10Inline(x) * k;
+    // |log10 - rough log10| is at most the rough error plus half an ulp of
+    // log10 (below 1e-13), and each product rounds once: |x - rough| stays
+    // well inside this.
+    const double bracket = std::fabs(k) * (2.0 * roughLog10Error) + std::fabs(rough) * 0x1p-50;
+    // Within 32 bits, where 32-bit x86 truncates in one instruction (a 64-bit
+    // truncation there goes through the x87 unit).
+    if (!(std::fabs(rough) < 0x1p30 && bracket < 1.0)) return false;
+    const auto low = static_cast<std::int32_t>(rough - bracket);
+    const auto high = static_cast<std::int32_t>(rough + bracket);
+    if (low != high) return false;
+    whole = low;
+    return true;
 }
 
 }  // namespace ondelis

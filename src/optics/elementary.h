@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace ondelis {
 
 // cos, sin, atan and log10 of a double, computed in double-double arithmetic
@@ -19,5 +21,11 @@ double roundedLog10(double x);
 // close to tell.
 double roughLog10(double x);
 constexpr double roughLog10Error = 1e-12;
+
+// The whole part, toward zero, of roundedLog10(x) * k (the product rounded
+// once), where roughLog10 settles it: false when x is not a normal positive
+// number, when the product is 2^30 or more in size, or when it lies too near a
+// whole number for the rough value to tell.
+bool settledLog10Whole(double x, double k, std::int32_t& whole);
 
 }  // namespace ondelis
