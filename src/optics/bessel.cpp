@@ -211,11 +211,27 @@ void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orde
                    double* out) {
     std::int32_t j = 0;
     for (; j + 3 < count; j += 4) {
-        if (inRecurrenceRange(x[j]) && inRecurrenceRange(x[j + 1]) && inRecurrenceRange(x[j + 2]) &&
-            inRecurrenceRange(x[j + 3])) {
-            backwardQuad(x + j, orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
-        } else {
-            for (std::int32_t i = j; i < j + 4; ++i)
+        // An argument outside the recurrence's range (x = 0 at the pupil's
+        // centre) takes the scalar path; the others still run as a group,
+        // with the outside lanes given an inside lane's argument and their
+        // results then overwritten: each lane's recurrence is its own.
+        bool inside[4];
+        std::int32_t insideCount = 0;
+        double stand = 0.0;  // the last inside argument
+        for (std::int32_t i = 0; i < 4; ++i) {
+            inside[i] = inRecurrenceRange(x[j + i]);
+            if (inside[i]) {
+                ++insideCount;
+                stand = x[j + i];
+            }
+        }
+        if (insideCount >= 2) {
+            double lanes[4];
+            for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
+            backwardQuad(lanes, orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
+        }
+        for (std::int32_t i = j; i < j + 4; ++i) {
+            if (insideCount < 2 || !inside[i - j])
                 selectedOrders(x[i], orders, orderCount, out + static_cast<std::ptrdiff_t>(i) * orderCount);
         }
     }

@@ -19,7 +19,7 @@ void besselJAll(double x, int maxOrder, double* out);
 
 // J_orders[t](x[j]) in out[j * orderCount + t] for j < count and t <
 // orderCount, each with exactly the bits of besselJ(orders[t], x[j]); orders
-// from 0 to 20. Works on two arguments at a time.
+// from 0 to 20. Works on four arguments at a time.
 void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orders, std::int32_t orderCount,
                    double* out);
 

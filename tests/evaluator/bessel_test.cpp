@@ -33,7 +33,10 @@ TEST(BesselJ, MatchesHighPrecisionReference) {
 // The arguments the pictures pass: v * rho for the section's and the focal
 // planes' v, plus the table's own.
 std::vector<double> sampleArguments() {
-    std::vector<double> xs;
+    // First, groups of four with one, two and three arguments outside the
+    // recurrence's range (0, a tiny x, a negative one) in different lanes.
+    std::vector<double> xs = {0.0,  1.5, 2.5,   3.5, 1.5,  0.0, 12.0, 1e-30, -2.5, 7.0, 0.0, 0.0,
+                              0.25, 0.0, 1e-30, 0.0, 1e-7, 0.0, 0.0,  9.5};
     for (const BesselReference& row : besselReference) {
         if (row.x < 64.0 && row.order == 0) xs.push_back(row.x);
     }
