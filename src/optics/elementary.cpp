@@ -612,13 +612,26 @@ double roundedLog10(double x) {
 
 namespace {
 
+// 2^-e for the exponents e of the normal doubles, -1022 .. 1023.
+struct PowersOfHalf {
+    double value[2046];
+    constexpr PowersOfHalf() : value() {
+        double p = 0x1p1022;
+        for (double& v : value) {
+            v = p;
+            p *= 0.5;
+        }
+    }
+};
+constexpr PowersOfHalf powersOfHalf;
+
 [[gnu::always_inline]] inline double roughLog10Inline(double x) {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     auto e = static_cast<std::int32_t>((bits >> 52) & 0x7FF) - 1023;
-    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
-    double m;
-    std::memcpy(&m, &bits, sizeof m);
+    // x 2^-e, exact for a normal x: the mantissa in [1, 2) with no round trip
+    // through integer registers, which on 32-bit x86 costs a stalled load.
+    double m = x * powersOfHalf.value[e + 1022];
     if (m >= 1.5) {
         m *= 0.5;
         e += 1;
@@ -649,10 +662,14 @@ bool settledLog10Whole(double x, double k, std::int32_t& whole) {
     // |log10 - rough log10| is at most the rough error plus half an ulp of
     // log10 (below 1e-13), and each product rounds once: |x - rough| stays
     // well inside this.
-    const double bracket = std::fabs(k) * (2.0 * roughLog10Error) + std::fabs(rough) * 0x1p-50;
+    // Sizes by comparison: GCC takes 32-bit x86's std::fabs through the x87
+    // unit.
+    const double sizeOfK = k < 0.0 ? -k : k;
+    const double sizeOfRough = rough < 0.0 ? -rough : rough;
+    const double bracket = sizeOfK * (2.0 * roughLog10Error) + sizeOfRough * 0x1p-50;
     // Within 32 bits, where 32-bit x86 truncates in one instruction (a 64-bit
     // truncation there goes through the x87 unit).
-    if (!(std::fabs(rough) < 0x1p30 && bracket < 1.0)) return false;
+    if (!(sizeOfRough < 0x1p30 && bracket < 1.0)) return false;
     const auto low = static_cast<std::int32_t>(rough - bracket);
     const auto high = static_cast<std::int32_t>(rough + bracket);
     if (low != high) return false;
