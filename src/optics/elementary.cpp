@@ -652,7 +652,7 @@ constexpr PowersOfHalf powersOfHalf;
 
 double roughLog10(double x) { return roughLog10Inline(x); }
 
-// The product x = roundedLog10(x) k lies within the bracket around the rough
+// The product p = roundedLog10(x) k lies within the bracket around the rough
 // one, and when no nonzero whole number lies inside, truncation gives the
 // same whole part anywhere in it. Returned through a reference, which 32-bit
 // x86 keeps out of the x87 unit.
@@ -660,10 +660,9 @@ bool settledLog10Whole(double x, double k, std::int32_t& whole) {
     if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp+1023)) return false;
     const double rough = roughLog10Inline(x) * k;
     // |log10 - rough log10| is at most the rough error plus half an ulp of
-    // log10 (below 1e-13), and each product rounds once: |x - rough| stays
-    // well inside this.
-    // Sizes by comparison: GCC takes 32-bit x86's std::fabs through the x87
-    // unit.
+    // log10 (below 1e-13), and each product rounds once: |p - rough| stays
+    // well inside the bracket. The sizes come by comparison, as GCC takes
+    // 32-bit x86's std::fabs through the x87 unit.
     const double sizeOfK = k < 0.0 ? -k : k;
     const double sizeOfRough = rough < 0.0 ? -rough : rough;
     const double bracket = sizeOfK * (2.0 * roughLog10Error) + sizeOfRough * 0x1p-50;

@@ -34,7 +34,7 @@ void releaseVector(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
 
-double rhoAt(int i) { return static_cast<double>(i) / static_cast<double>(radialSteps); }
+constexpr double rhoAt(int i) { return static_cast<double>(i) / static_cast<double>(radialSteps); }
 
 // ---- exact-bits index ----------------------------------------------------
 
@@ -166,11 +166,11 @@ void fillBesselRow(double v, const std::int32_t (&orders)[5], double* row) {
 // unaligned.
 struct RhoPairs {
     alignas(16) double value[radialSteps][2];
-    RhoPairs() {
+    constexpr RhoPairs() : value() {
         for (int i = 0; i < radialSteps; ++i) value[i][0] = value[i][1] = rhoAt(i);
     }
 };
-const RhoPairs rhoPairs;
+constexpr RhoPairs rhoPairs;
 
 // The 18 pupil sums of one (u, v): each lane of a register is one sum, C in
 // the low lane and S in the high one, so both run through exactly
