@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdint>
 
 #include "animation/animation.h"
@@ -19,8 +18,9 @@ std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) 
             return static_cast<std::uint8_t>(static_cast<std::uint32_t>(whole) & 0xFFu);
         x = logarithm10(intensity) * k;
     }
-    // The low byte of the whole part, from 32 bits where x fits them.
-    if (std::fabs(x) < 2147483648.0)
+    // The low byte of the whole part, from 32 bits where x fits them (by
+    // comparison: GCC takes 32-bit x86's std::fabs through the x87 unit).
+    if (x > -2147483648.0 && x < 2147483648.0)
         return static_cast<std::uint8_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x)) & 0xFFu);
     // -2^63 is a signed 64-bit value, 2^63 is not. NaN fails both tests.
     if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;
