@@ -1,5 +1,6 @@
 #include "settings/file_replace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,40 @@ bool matchModeAndOwner(int descriptor, const struct stat* existing, bool& ownerK
     }
     // After fchown, which may clear the set-id bits.
     return fchmod(descriptor, existing->st_mode & 07777) == 0;
+}
+
+bool isWritableFile(const std::string& path, const struct stat& info) {
+    return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
+           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool writeAll(int descriptor, const char* data, std::size_t size) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t count = write(descriptor, data + written, size - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool overwriteFile(int descriptor, const char* data, std::size_t size) {
+    struct stat before {};
+    if (fstat(descriptor, &before) != 0) return false;
+    if (size > static_cast<std::size_t>(before.st_size)) {
+        const int failed = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
+        // A file system that cannot reserve space is written all the same.
+        if (failed != 0 && failed != EOPNOTSUPP && failed != EINVAL) {
+            // A reservation that ran out part way may have grown the file.
+            const int truncated = ftruncate(descriptor, before.st_size);
+            static_cast<void>(truncated);
+            errno = failed;
+            return false;
+        }
+    }
+    return lseek(descriptor, 0, SEEK_SET) == 0 && writeAll(descriptor, data, size) &&
+           ftruncate(descriptor, static_cast<off_t>(size)) == 0 && fsync(descriptor) == 0;
 }
 
 }  // namespace ondelis

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 namespace ondelis {
@@ -26,5 +27,19 @@ int createSibling(const std::string& target, std::string& temporary);
 // where the process may set them. False when the mode could not be set;
 // ownerKept tells whether the new file's owner and group are the old ones.
 bool matchModeAndOwner(int descriptor, const struct stat* existing, bool& ownerKept);
+
+// Whether an existing file may be replaced or rewritten: a regular file that
+// is not read-only and that the process may write. A privileged process
+// could write a read-only file; it is refused all the same.
+bool isWritableFile(const std::string& path, const struct stat& info);
+
+// Writes all size bytes at the descriptor's offset, retrying short writes.
+bool writeAll(int descriptor, const char* data, std::size_t size);
+
+// Makes the open regular file hold exactly size bytes of data. Room for them
+// is taken first, so that a full file system or a file-size limit fails
+// before anything has changed; once the writing has begun, a failure may
+// leave the file part old, part new.
+bool overwriteFile(int descriptor, const char* data, std::size_t size);
 
 }  // namespace ondelis

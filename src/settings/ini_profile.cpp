@@ -289,17 +289,6 @@ std::size_t readProfileString(std::string_view text, const char* section, const 
     return copyProfileEntry(fallback.c_str(), buffer, size);
 }
 
-bool writeAll(int descriptor, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 // Writes the text into a new file beside target and renames it over target,
 // so that a failure at any point leaves the old file whole; existing is null
 // for a new file. For an existing file it gives up before anything changed
@@ -322,7 +311,7 @@ bool replaceAtomically(const std::string& target, const struct stat* existing, c
         failed = existing == nullptr;
         return false;
     }
-    bool ok = writeAll(descriptor, text) && fsync(descriptor) == 0;
+    bool ok = writeAll(descriptor, text.data(), text.size()) && fsync(descriptor) == 0;
     if (close(descriptor) != 0) ok = false;
     if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -335,20 +324,11 @@ bool replaceAtomically(const std::string& target, const struct stat* existing, c
 // Rewrites the file itself: the way to keep its other names (hard links) and
 // an owner that the process may not give away, at the price of atomicity.
 bool rewriteInPlace(const std::string& target, const std::string& text) {
-    const int descriptor = open(target.c_str(), O_WRONLY | O_NOCTTY);
+    const int descriptor = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return false;
-    bool ok = writeAll(descriptor, text) && ftruncate(descriptor, static_cast<off_t>(text.size())) == 0 &&
-              fsync(descriptor) == 0;
+    bool ok = overwriteFile(descriptor, text.data(), text.size());
     if (close(descriptor) != 0) ok = false;
     return ok;
-}
-
-// Writable as the Windows profile functions see it: the process may write
-// the file, and it is not read-only, which a privileged process would
-// otherwise ignore.
-bool isWritableFile(const std::string& path, const struct stat& info) {
-    return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
-           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "settings/ini_profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -466,6 +469,28 @@ TEST_F(IniProfileTest, WriteKeepsLinksOwnerAndLongNames) {
     ASSERT_TRUE(IniProfile(longName).writeString("A", "k", "6"));
     EXPECT_EQ(readFile(longName), "[A]\r\nk=6\r\n");
     EXPECT_EQ(entryCount(), geteuid() == 0 ? 7u : 6u) << "a temporary file was left behind";
+}
+
+// A file rewritten in place (it has another name) that would outgrow the
+// file-size limit is refused before a byte of it changes.
+TEST_F(IniProfileTest, RewriteInPlacePastTheFileSizeLimitLeavesTheFile) {
+    const std::string original = "[A]\r\nk=1\r\n" + std::string(100, ';') + "\r\n";
+    const std::string path = writeFile("linked.ini", original);
+    ASSERT_EQ(link(path.c_str(), pathOf("other.ini").c_str()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t limit = original.size() + 10;
+        const struct rlimit size = {limit, limit};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
+        _exit(IniProfile(path).writeString("A", "k", std::string(50, 'v').c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+    EXPECT_EQ(readFile(path), original);
 }
 
 TEST_F(IniProfileTest, WriteKeepsTheFileMode) {
