@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunResult {
-    int exitCode = -1;
+    int exitCode = -1;  // -1 when the child ended by a signal
+    int signal = 0;     // the signal that ended it, else 0
     std::string out;
     std::string err;
 };
@@ -68,6 +69,9 @@ protected:
         if (child == 0) {
             const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
             if (fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+            // A signal that dumps core must not leave a core file in work/.
+            const struct rlimit noCore = {0, 0};
+            if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(127);
             for (const std::string& entry : environment) {
                 const std::size_t equals = entry.find('=');
                 setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
@@ -95,6 +99,7 @@ protected:
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child) return result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         result.out = readFile(capture("stdout"));
         result.err = readFile(capture("stderr"));
         return result;
@@ -102,10 +107,9 @@ protected:
 
     RunResult run(const std::vector<std::string>& args) { return finish(start(args)); }
 
-    // As run, but a renderer still running after a minute is killed and
+    // As finish, but a renderer still running after a minute is killed and
     // counts as failed.
-    RunResult runWithin(const std::vector<std::string>& args) {
-        const pid_t child = start(args);
+    RunResult finishWithin(pid_t child) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
         pid_t done = 0;
@@ -119,10 +123,13 @@ protected:
         }
         RunResult result;
         result.exitCode = done == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = done == child && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         result.out = readFile(capture("stdout"));
         result.err = readFile(capture("stderr"));
         return result;
     }
+
+    RunResult runWithin(const std::vector<std::string>& args) { return finishWithin(start(args)); }
 
     // A one-line message from the renderer and nothing on stdout.
     static void expectOneLineError(const RunResult& result, int exitCode) {
@@ -219,20 +226,51 @@ TEST_F(RenderCli, VersionIsTheProjectVersion) {
     EXPECT_TRUE(listing().empty());
 }
 
+// Whatever signal ends a render, the hidden file goes with it, the old
+// picture stays, and the renderer still ends by that signal.
 TEST_F(RenderCli, InterruptedRenderLeavesNoFile) {
+    const int signals[] = {SIGHUP,    SIGINT,   SIGQUIT,      SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,    SIGUSR1,  SIGSEGV,      SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                           SIGSTKFLT, SIGXCPU,  SIGXFSZ,      SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+                           SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
     std::ofstream(work / "keep.png") << "keep";
-    const pid_t child = start({"--size", "1024x768", "--ticks", "100000000", "--out", "keep.png"});
-    ASSERT_GT(child, 0);
-    // The hidden file appears before the first tick.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const int number : signals) {
+        SCOPED_TRACE(strsignal(number));
+        const pid_t child = start({"--size", "1024x768", "--ticks", "100000000", "--out", "keep.png"});
+        ASSERT_GT(child, 0);
+        // The hidden file appears before the first tick.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(listing().size(), 2u);
+        kill(child, number);
+        const RunResult result = finishWithin(child);
+        EXPECT_EQ(result.signal, number) << "exit status " << result.exitCode;
+        EXPECT_EQ(listing(), std::set<std::string>{"keep.png"});
+        EXPECT_EQ(readFile(work / "keep.png"), "keep");
+        // What one signal left must not count against the next.
+        for (const std::string& name : listing()) {
+            if (name != "keep.png") fs::remove(work / name);
+        }
     }
-    EXPECT_EQ(listing().size(), 2u);
-    kill(child, SIGTERM);
-    finish(child);
-    EXPECT_EQ(listing(), std::set<std::string>{"keep.png"});
-    EXPECT_EQ(readFile(work / "keep.png"), "keep");
+}
+
+// A signal ignored by whoever started the renderer (nohup, say) stays
+// ignored.
+TEST_F(RenderCli, InheritedIgnoredSignalLetsTheRenderFinish) {
+    ASSERT_NE(std::signal(SIGHUP, SIG_IGN), SIG_ERR);
+    const pid_t child = start({"--size", "1024x768", "--ticks", "1500", "--term", "3", "--out", "a.png"});
+    std::signal(SIGHUP, SIG_DFL);
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (listing().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, SIGHUP);
+    const RunResult result = finishWithin(child);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(listing(), std::set<std::string>{"a.png"});
 }
 
 // The renderer never opens what --out names: a FIFO, a socket or a device

@@ -65,13 +65,72 @@ void printError(const std::string& message) {
 // picture and keeps an existing one.
 char pendingPath[4096];
 
-void removePendingOnSignal(int signalNumber) {
-    if (pendingPath[0] != 0) unlink(pendingPath);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+// Every signal whose default action ends the process, but those that cannot
+// be caught: each one takes the hidden file with it.
+sigset_t endingSignals;
+
+bool endsTheProcess(int number) {
+    switch (number) {
+        case SIGKILL:
+        case SIGSTOP:
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGURG:
+        case SIGWINCH:
+            return false;
+        default:
+            return true;
+    }
 }
 
+void removePendingOnSignal(int number, siginfo_t* info, void*) {
+    // The file-size limit sends SIGXFSZ to the process itself; the write
+    // that passed the limit then fails (EFBIG) and is reported as a failed
+    // write. A SIGXFSZ from anyone else ends the render like any signal.
+    if (number == SIGXFSZ && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    if (pendingPath[0] != 0) unlink(pendingPath);
+    // Ends by the signal itself, so that whoever waits sees which one.
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+// Signals that whoever started the renderer ignored (as nohup does) stay
+// ignored.
+void installCleanupOnSignals() {
+    sigemptyset(&endingSignals);
+    struct sigaction action {};
+    action.sa_sigaction = removePendingOnSignal;
+    action.sa_flags = SA_SIGINFO;
+    for (int number = 1; number <= SIGRTMAX; ++number) {
+        if (!endsTheProcess(number)) continue;
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        sigaddset(&endingSignals, number);
+    }
+    action.sa_mask = endingSignals;
+    for (int number = 1; number <= SIGRTMAX; ++number) {
+        if (sigismember(&endingSignals, number) == 1) sigaction(number, &action, nullptr);
+    }
+}
+
+// While the hidden file is made or renamed, and while a picture is
+// rewritten in place, a signal waits until the step is done.
+class SignalsHeld {
+public:
+    SignalsHeld() { sigprocmask(SIG_BLOCK, &endingSignals, &previous_); }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 void forgetPending() {
+    SignalsHeld held;
     if (pendingPath[0] != 0) unlink(pendingPath);
     pendingPath[0] = 0;
 }
@@ -106,7 +165,14 @@ int openPending(const std::string& outPath, std::string& target, std::string& er
         return -1;
     }
     std::string temporary;
-    const int descriptor = createSibling(target, temporary);
+    int descriptor = -1;
+    {
+        SignalsHeld held;
+        descriptor = createSibling(target, temporary);
+        if (descriptor >= 0 && temporary.size() < sizeof pendingPath) {
+            std::memcpy(pendingPath, temporary.c_str(), temporary.size() + 1);
+        }
+    }
     if (descriptor < 0) {
         error = prefix + std::strerror(errno);
         return -1;
@@ -117,7 +183,6 @@ int openPending(const std::string& outPath, std::string& target, std::string& er
         error = prefix + "the path is too long";
         return -1;
     }
-    std::memcpy(pendingPath, temporary.c_str(), temporary.size() + 1);
     bool ownerKept = true;
     if (!matchModeAndOwner(descriptor, exists ? &existing : nullptr, ownerKept)) {
         error = prefix + std::strerror(errno);
@@ -195,12 +260,7 @@ int run(int argc, char** argv) {
         loadSettings(settings, profile, defaultSettingsSection);
     }
 
-    std::signal(SIGINT, removePendingOnSignal);
-    std::signal(SIGTERM, removePendingOnSignal);
-    std::signal(SIGHUP, removePendingOnSignal);
-    // A file-size limit then fails the write (EFBIG) instead of killing the
-    // process with the hidden file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    installCleanupOnSignals();
     std::string target;
     const int descriptor = openPending(options.outPath, target, error);
     if (descriptor < 0) {
@@ -248,12 +308,17 @@ int run(int argc, char** argv) {
         forgetPending();
         return exitFailure;
     }
-    if (std::rename(pendingPath, target.c_str()) != 0) {
+    bool renamed = false;
+    {
+        SignalsHeld held;
+        renamed = std::rename(pendingPath, target.c_str()) == 0;
+        if (renamed) pendingPath[0] = 0;
+    }
+    if (!renamed) {
         printError("cannot write " + quotedArgument(options.outPath) + ": " + std::strerror(errno));
         forgetPending();
         return exitFailure;
     }
-    pendingPath[0] = 0;
     return 0;
 }
 
