@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "animation/animation.h"
@@ -78,11 +82,17 @@ protected:
             }
             const int out = open(capture("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(127);
+            if (out < 0 || err < 0) _exit(127);
+            if (runAs &&
+                (setgroups(0, nullptr) != 0 || setresgid(runAs->second, runAs->second, runAs->second) != 0 ||
+                 setresuid(runAs->first, runAs->first, runAs->first) != 0)) {
+                _exit(127);
+            }
+            if (chdir(work.c_str()) != 0) _exit(127);
             dup2(out, 1);
             dup2(err, 2);
             std::vector<char*> argv;
-            std::string program = ONDELIS_RENDER_BINARY;
+            std::string program = this->program;
             argv.push_back(program.data());
             std::vector<std::string> copies = args;
             for (std::string& arg : copies) argv.push_back(arg.data());
@@ -149,6 +159,8 @@ protected:
 
     fs::path root;
     fs::path work;
+    std::optional<std::pair<uid_t, gid_t>> runAs;  // the user and group the renderer runs as, if not ours
+    std::string program = ONDELIS_RENDER_BINARY;
 };
 
 TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
@@ -335,6 +347,81 @@ TEST_F(RenderCli, OutputThroughALinkKeepsTheLinkModeAndOwner) {
     }
     EXPECT_EQ(listing(), (std::set<std::string>{"out.png", "sub"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(work / "sub"), fs::directory_iterator()), 1);
+}
+
+// Another member of the group that shares a directory renders over a
+// picture there: the picture keeps its owner, group and mode (rewritten in
+// place, as the renderer may not give a new file away), or is refused where
+// that member may not write it.
+TEST_F(RenderCli, OutputOfAnotherOwnerKeepsItsOwnerOrIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    const passwd* nobody = getpwnam("nobody");
+    const group* nogroup = getgrnam("nogroup");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NE(nogroup, nullptr);
+    const uid_t owner = 4321;
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(chown(work.c_str(), 0, nogroup->gr_gid), 0);
+    ASSERT_EQ(chmod(work.c_str(), 02775), 0);
+    runAs = std::make_pair(nobody->pw_uid, nogroup->gr_gid);
+    // A copy that the other user reaches whatever the build tree's own
+    // permissions.
+    program = (root / "ondelis-render").string();
+    fs::copy_file(ONDELIS_RENDER_BINARY, program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+
+    const struct {
+        const char* name;
+        mode_t mode;
+        int exitCode;
+    } cases[] = {
+        {"shared.png", 0664, 0},   // the group may write it
+        {"private.png", 0644, 2},  // only its owner may
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = work / c.name;
+        std::ofstream(path) << "old";
+        ASSERT_EQ(chown(path.c_str(), owner, nogroup->gr_gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+        const RunResult result = run({"--size", "64x48", "--ticks", "10", "--out", c.name});
+        if (c.exitCode == 0) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(readFile(path).substr(0, 4), "\x89PNG");
+        } else {
+            expectOneLineError(result, c.exitCode);
+            EXPECT_EQ(readFile(path).substr(0, 4), "old");
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, owner);
+        EXPECT_EQ(after.st_gid, nogroup->gr_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"private.png", "shared.png"}));
+}
+
+// A read-only picture is refused, as the settings writer refuses a
+// read-only profile, even where the process could replace it.
+TEST_F(RenderCli, ReadOnlyOutputIsRefused) {
+    std::ofstream(work / "ro.png") << "old";
+    ASSERT_EQ(chmod((work / "ro.png").c_str(), 0444), 0);
+    fs::create_symlink("ro.png", work / "link.png");
+    for (const char* name : {"ro.png", "link.png"}) {
+        SCOPED_TRACE(name);
+        const RunResult result = run({"--size", "16x30", "--ticks", "1", "--out", name});
+        expectOneLineError(result, 2);
+        EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(work / "ro.png").substr(0, 4), "old");
+        EXPECT_EQ(fs::status(work / "ro.png").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(listing(), (std::set<std::string>{"link.png", "ro.png"}));
+    }
 }
 
 // A name too long for a suffix still gets its picture.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -135,34 +136,53 @@ void forgetPending() {
     pendingPath[0] = 0;
 }
 
+// Where the picture goes: into the hidden file that then replaces the
+// output, or, where that file could not take the output's owner and group,
+// into the output itself once the render is done.
+struct Output {
+    int descriptor = -1;
+    bool inPlace = false;
+    std::string target;  // the file the output names, through any symbolic links
+};
+
 // Opens the hidden file beside the file that the output names (through any
-// symbolic links, which stay), with that file's mode and, where the process
-// may set it, its owner. -1 and an error message when the output is no
-// regular file or its directory does not take the hidden file; the output
-// itself is never opened, so a device or FIFO named there is left untouched.
-int openPending(const std::string& outPath, std::string& target, std::string& error) {
+// symbolic links, which stay), with that file's mode and owner; or, where
+// only the process itself could own the hidden file, that file for writing.
+// False and an error message when the output is no writable regular file or
+// its directory does not take the hidden file; a device or FIFO named there
+// is never opened.
+bool openOutput(const std::string& outPath, Output& output, std::string& error) {
     const std::string prefix = "cannot write " + quotedArgument(outPath) + ": ";
     if (outPath.back() == '/') {
         error = prefix + "it is a directory";
-        return -1;
+        return false;
     }
+    std::string& target = output.target;
     if (!resolveSymlinks(outPath, target)) {
         error = prefix + std::strerror(errno);
-        return -1;
+        return false;
     }
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
         error = prefix + std::strerror(errno);
-        return -1;
+        return false;
     }
     if (exists && S_ISDIR(existing.st_mode)) {
         error = prefix + "it is a directory";
-        return -1;
+        return false;
     }
     if (exists && !S_ISREG(existing.st_mode)) {
         error = prefix + "it is not a regular file";
-        return -1;
+        return false;
+    }
+    if (exists && (existing.st_mode & 0222) == 0) {
+        error = prefix + "it is read-only";
+        return false;
+    }
+    if (exists && !isWritableFile(target, existing)) {
+        error = prefix + std::strerror(EACCES);
+        return false;
     }
     std::string temporary;
     int descriptor = -1;
@@ -175,22 +195,97 @@ int openPending(const std::string& outPath, std::string& target, std::string& er
     }
     if (descriptor < 0) {
         error = prefix + std::strerror(errno);
-        return -1;
+        return false;
     }
     if (temporary.size() >= sizeof pendingPath) {
         close(descriptor);
         unlink(temporary.c_str());
         error = prefix + "the path is too long";
-        return -1;
+        return false;
     }
     bool ownerKept = true;
     if (!matchModeAndOwner(descriptor, exists ? &existing : nullptr, ownerKept)) {
         error = prefix + std::strerror(errno);
         close(descriptor);
         forgetPending();
-        return -1;
+        return false;
     }
-    return descriptor;
+    if (ownerKept) {
+        output.descriptor = descriptor;
+        return true;
+    }
+    close(descriptor);
+    forgetPending();
+    // Without waiting, in case something other than the file checked above
+    // has taken its name since.
+    descriptor = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = prefix + std::strerror(errno);
+        return false;
+    }
+    struct stat opened {};
+    if (fstat(descriptor, &opened) != 0 || opened.st_dev != existing.st_dev ||
+        opened.st_ino != existing.st_ino) {
+        close(descriptor);
+        error = prefix + "it was replaced while it was opened";
+        return false;
+    }
+    output.descriptor = descriptor;
+    output.inPlace = true;
+    return true;
+}
+
+// Writes the picture where openOutput said and closes the descriptor. False
+// with errno set when that failed; an existing output then stays as it was,
+// but for a rewrite in place that failed after it had begun.
+bool writeOutput(const MemoryRaster& raster, const Output& output) {
+    if (!output.inPlace) {
+        std::FILE* stream = fdopen(output.descriptor, "wb");
+        if (stream == nullptr) {
+            const int error = errno;
+            close(output.descriptor);
+            forgetPending();
+            errno = error;
+            return false;
+        }
+        bool ok = writePng(raster, stream) && fsync(fileno(stream)) == 0;
+        int error = errno;
+        if (std::fclose(stream) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (ok) {
+            SignalsHeld held;
+            ok = std::rename(pendingPath, output.target.c_str()) == 0;
+            error = errno;
+            if (ok) pendingPath[0] = 0;
+        }
+        if (!ok) forgetPending();
+        errno = error;
+        return ok;
+    }
+    // The whole picture is made before the output is touched.
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    bool ok = memory != nullptr && writePng(raster, memory);
+    int error = errno;
+    if (memory != nullptr && std::fclose(memory) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        SignalsHeld held;
+        ok = overwriteFile(output.descriptor, buffer, size);
+        error = errno;
+    }
+    std::free(buffer);
+    if (close(output.descriptor) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    errno = error;
+    return ok;
 }
 
 // A percentage on one line, rewritten in place, once the render has taken a
@@ -261,17 +356,9 @@ int run(int argc, char** argv) {
     }
 
     installCleanupOnSignals();
-    std::string target;
-    const int descriptor = openPending(options.outPath, target, error);
-    if (descriptor < 0) {
+    Output output;
+    if (!openOutput(options.outPath, output, error)) {
         printError(error);
-        return exitUsage;
-    }
-    std::FILE* stream = fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        printError("cannot write " + quotedArgument(options.outPath) + ": " + std::strerror(errno));
-        close(descriptor);
-        forgetPending();
         return exitUsage;
     }
 
@@ -299,24 +386,8 @@ int run(int argc, char** argv) {
     progress.finish();
     animationDestroy(animation);
 
-    const bool written = writePng(raster, stream) && fsync(fileno(stream)) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(stream) == 0;
-    if (!written || !closed) {
-        printError("cannot write " + quotedArgument(options.outPath) + ": " +
-                   std::strerror(written ? errno : writeError));
-        forgetPending();
-        return exitFailure;
-    }
-    bool renamed = false;
-    {
-        SignalsHeld held;
-        renamed = std::rename(pendingPath, target.c_str()) == 0;
-        if (renamed) pendingPath[0] = 0;
-    }
-    if (!renamed) {
+    if (!writeOutput(raster, output)) {
         printError("cannot write " + quotedArgument(options.outPath) + ": " + std::strerror(errno));
-        forgetPending();
         return exitFailure;
     }
     return 0;
