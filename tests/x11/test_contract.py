@@ -2,6 +2,7 @@
 how it ends, and how it answers bad input."""
 
 import os
+import random
 import signal
 import time
 import unittest
@@ -122,6 +123,30 @@ class Endings(unittest.TestCase):
         self.assertEqual(hack.wait(10), 0)
         self.assertLess(time.monotonic() - started, 1.0)
         self.assertEqual(hack.stderr(), "")
+
+    def test_a_window_destroyed_just_after_the_start(self):
+        # Destroyed before the hack looks for it: "no window", status 2; at
+        # any later moment: status 0, never a failure. Ten runs at a time,
+        # their starts and destructions in the order they fall due.
+        rng = random.Random(23)
+        for _ in range(10):
+            windows = [lab.create_window(64, 48, x=70 * i, y=700) for i in range(10)]
+            hacks = [None] * 10
+            begin = time.monotonic()
+            events = []
+            for i in range(10):
+                start = begin + 0.005 * i
+                events += [(start, "start", i), (start + rng.uniform(0, 0.030), "destroy", i)]
+            for due, action, i in sorted(events):
+                time.sleep(max(0.0, due - time.monotonic()))
+                if action == "start":
+                    hacks[i] = lab.hack(["-window-id", hex(windows[i])])
+                else:
+                    self.assertEqual(lab.xwin_command("destroy %x" % windows[i]), "ok")
+            for hack in hacks:
+                status = hack.wait(10)
+                self.assertIn(status, (0, 2), hack.stderr())
+                self.assertEqual(hack.stderr() == "", status == 0, hack.stderr())
 
 
 class BadInput(unittest.TestCase):

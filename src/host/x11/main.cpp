@@ -270,6 +270,10 @@ int run(int argc, char** argv) {
     XWindowAttributes attributes{};
     if (namedWindow != 0) {
         target.window = namedWindow;
+        // Selected before the window is checked, so that its destruction at
+        // any moment after the check is noticed. On a window that is already
+        // gone the request fails, and so does the check.
+        XSelectInput(display, target.window, StructureNotifyMask | ExposureMask);
         if (!windowAttributes(display, target.window, attributes)) {
             printError("no window " + hexId(target.window) + " on the display");
             XCloseDisplay(display);
@@ -302,9 +306,8 @@ int run(int argc, char** argv) {
             XCloseDisplay(display);
             return exitFailure;
         }
-    } else {
-        // Other clients may watch this window too; these masks are shared.
-        XSelectInput(display, target.window, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+    } else if (namedWindow == 0) {
+        XSelectInput(display, target.window, StructureNotifyMask | ExposureMask);
     }
     XSync(display, False);
     errorTrap.count = 0;
