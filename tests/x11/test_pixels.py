@@ -1,6 +1,8 @@
 """The hack's window shows exactly what ondelis-render draws for the same
 size, term, settings and ticks, captions included."""
 
+import signal
+import time
 import unittest
 
 from xlab import Image, Lab
@@ -65,6 +67,33 @@ class WindowPixels(unittest.TestCase):
         lab.wait_for_picture(window, lab.render(400, 300, 2, 150))
         hack.signal(15)
         self.assertEqual(hack.wait(10), 0)
+
+    def test_a_resize_storm_ends_at_the_last_size_and_yields_to_sigterm(self):
+        # 300 size changes within about a second, ten at a time, most of them
+        # larger than the screen: the picture is the last size's soon after,
+        # and SIGTERM right after a storm ends the hack at once, whatever it
+        # still has queued. (A restart at every size would take seconds for each.)
+        window = lab.create_window(1000, 800, x=0, y=0)
+        self.addCleanup(lab.xwin_command, "destroy %x" % window)
+        hack = lab.hack(["-window-id", hex(window), "--term", "5", "--ticks", "20"])
+        lab.wait_for_picture(window, lab.render(1000, 800, 5, 20))
+        expected = lab.render(1100, 900, 5, 20)
+
+        def storm(final):
+            for group in range(30):
+                sizes = [(1500 + (37 * i) % 420, 1000 + (23 * i) % 200) for i in range(group * 10, group * 10 + 10)]
+                if group == 29:
+                    sizes[-1] = final
+                self.assertEqual(lab.xwin_commands(["resize %x %d %d" % ((window,) + size) for size in sizes]),
+                                 ["ok"] * 10)
+                time.sleep(0.03)
+
+        storm((1100, 900))
+        lab.wait_for_picture(window, expected, timeout=3)
+        storm((1000, 800))
+        hack.signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(2), 0)
+        self.assertEqual(hack.stderr(), "")
 
 
 class SixteenBitScreen(unittest.TestCase):

@@ -163,6 +163,23 @@ class Lab:
         self.xwin.stdin.flush()
         return self._reply(timeout)
 
+    def xwin_commands(self, lines, timeout=60):
+        """Sends the lines at once and returns the helper's answers to them."""
+        self.xwin.stdin.write("".join(line + "\n" for line in lines).encode())
+        self.xwin.stdin.flush()
+        # Straight from the pipe: the helper says nothing beyond these
+        # answers, so nothing is left for the buffered reader of _reply.
+        descriptor = self.xwin.stdout.fileno()
+        answers = b""
+        deadline = time.monotonic() + timeout
+        while answers.count(b"\n") < len(lines):
+            ready, _, _ = select.select([descriptor], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(descriptor, 65536) if ready else b""
+            if not chunk:
+                raise AssertionError("the window helper did not answer")
+            answers += chunk
+        return answers.decode().splitlines()
+
     def create_window(self, width, height, depth=0, x=0, y=0, direct=False):
         reply = self.xwin_command("create %d %d %d %d %d%s" % (width, height, depth, x, y,
                                                                 " direct" if direct else ""))

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -72,10 +73,13 @@ int lostConnection(Display*) {
 }
 
 // SIGTERM and SIGINT reach the loop through a pipe, so a signal that comes
-// just before the loop waits still wakes it.
+// just before the loop waits still wakes it, and through a flag that the
+// loop reads between events, so that no queue of events holds it up.
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopRequested = 0;
 
 void onSignal(int) {
+    stopRequested = 1;
     const int saved = errno;
     const char byte = 1;
     // A full pipe already holds a wake-up, so a failed write loses nothing.
@@ -185,6 +189,14 @@ bool isQuitKey(XKeyEvent& event) {
     if (keysym == XK_Escape || keysym == XK_q || keysym == XK_Q) return true;
     if (length == 1 && text[0] == 3) return true;
     return (event.state & ControlMask) != 0 && (keysym == XK_c || keysym == XK_C);
+}
+
+// The smallest box that holds both; an empty box holds nothing.
+DirtyRect unite(const DirtyRect& a, const DirtyRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return DirtyRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                     std::max(a.bottom, b.bottom)};
 }
 
 // One animation on one raster the size of the window; a new size makes a new
@@ -333,28 +345,29 @@ int run(int argc, char** argv) {
     const int connection = ConnectionNumber(display);
 
     while (running) {
-        while (running && XPending(display) > 0) {
+        // Every queued event is read before the window is drawn again: the
+        // last of a storm of size changes restarts the scene once, and the
+        // parts that were exposed are sent once.
+        bool resized = false;
+        int newWidth = 0;
+        int newHeight = 0;
+        DirtyRect exposed;
+        while (running && stopRequested == 0 && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             switch (event.type) {
                 case Expose:
                     if (event.xexpose.window == target.window) {
-                        image->put(*scene.raster, event.xexpose.x, event.xexpose.y,
-                                   event.xexpose.x + event.xexpose.width,
-                                   event.xexpose.y + event.xexpose.height);
+                        exposed = unite(exposed, DirtyRect{event.xexpose.x, event.xexpose.y,
+                                                           event.xexpose.x + event.xexpose.width,
+                                                           event.xexpose.y + event.xexpose.height});
                     }
                     break;
                 case ConfigureNotify:
-                    if (event.xconfigure.window == target.window &&
-                        (event.xconfigure.width != scene.raster->width() ||
-                         event.xconfigure.height != scene.raster->height())) {
-                        const std::int32_t term = scene.state.termIndex;
-                        endScene(scene);
-                        startScene(scene, options.settings, font.get(), event.xconfigure.width,
-                                   event.xconfigure.height, term);
-                        image->resize(event.xconfigure.width, event.xconfigure.height);
-                        image->put(*scene.raster, 0, 0, scene.raster->width(), scene.raster->height());
-                        nextTick = monotonicNanoseconds() + period;
+                    if (event.xconfigure.window == target.window) {
+                        resized = true;
+                        newWidth = event.xconfigure.width;
+                        newHeight = event.xconfigure.height;
                     }
                     break;
                 case DestroyNotify:
@@ -375,7 +388,19 @@ int run(int argc, char** argv) {
                     break;
             }
         }
-        if (!running) break;
+        if (!running || stopRequested != 0) break;
+        if (resized && (newWidth != scene.raster->width() || newHeight != scene.raster->height())) {
+            const std::int32_t term = scene.state.termIndex;
+            endScene(scene);
+            startScene(scene, options.settings, font.get(), newWidth, newHeight, term);
+            image->resize(newWidth, newHeight);
+            exposed = DirtyRect{0, 0, newWidth, newHeight};
+            nextTick = monotonicNanoseconds() + period;
+        }
+        if (!exposed.empty()) {
+            image->put(*scene.raster, exposed.left, exposed.top, exposed.right, exposed.bottom);
+            XFlush(display);
+        }
         if (errorTrap.count > 0) {
             // A destroyed window's notice may follow the errors it caused.
             XEvent event;
