@@ -13,6 +13,8 @@
  *   click:ID      BM_CLICK on a control
  *   cmd:ID        WM_COMMAND with the id, as a button click sends it
  *   about         opens the About box, prints its title and text, closes it with OK
+ *   box           waits for a message box over the dialog (one that OK brings up),
+ *                 prints its title and text, closes it with OK
  *
  * Then it waits for the saver to end and prints "exit=N" (or "exit=timeout").
  * Every wait is bounded; a failed wait prints "error ..." and ends the saver.
@@ -194,11 +196,12 @@ int main(int argc, char** argv) {
             else
                 sendTo(dialog, WM_COMMAND, wp, lp);
             printf("cmd %d\n", id);
-        } else if (!strcmp(op, "about")) {
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(3015, BN_CLICKED), (LPARAM)GetDlgItem(dialog, 3015));
+        } else if (!strcmp(op, "about") || !strcmp(op, "box")) {
+            if (!strcmp(op, "about"))
+                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(3015, BN_CLICKED), (LPARAM)GetDlgItem(dialog, 3015));
             HWND box = waitForDialog(pi.dwProcessId, dialog);
             if (!box) {
-                printf("error no about box\n");
+                printf("error no %s box\n", op);
                 failed = 1;
                 break;
             }
@@ -207,11 +210,11 @@ int main(int argc, char** argv) {
             sendTo(GetDlgItem(box, 0xFFFF), WM_GETTEXT, sizeof text, (LPARAM)text);
             for (char* p = text; *p; ++p)
                 if (*p == '\r' || *p == '\n') *p = '|';
-            printf("about owner=%d title=[%s] text=[%s]\n", GetWindow(box, GW_OWNER) == dialog, title, text);
+            printf("%s owner=%d title=[%s] text=[%s]\n", op, GetWindow(box, GW_OWNER) == dialog, title, text);
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             DWORD start = GetTickCount();
             while (IsWindow(box) && GetTickCount() - start < waitLimitMs) waitServing(NULL, 20);
-            printf("about closed=%d dialog=%d\n", !IsWindow(box), IsWindow(dialog) ? 1 : 0);
+            printf("%s closed=%d dialog=%d\n", op, !IsWindow(box), IsWindow(dialog) ? 1 : 0);
         } else {
             printf("error unknown op %s\n", op);
             failed = 1;

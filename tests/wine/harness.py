@@ -3,11 +3,13 @@
 
     harness.py AREA --saver SCR --probe EXE ... --render ONDELIS_RENDER
 
-AREA is one of cmdline, fullscreen, pixels, preview, dialog, password, and
-install32 and install64 (the installer, --installer, in a 32-bit and a 64-bit
-Windows); each runs in its own Xvfb display and Wine prefix (winelab.Lab), so
-areas may run side by side. Exits 0 when the area passes, 1 when it fails, and 77 (which
-ctest reports as skipped) when the saver is missing or every test skipped.
+AREA is one of cmdline, fullscreen, pixels, preview, dialog, usersettings (the
+settings as an ordinary user keeps them: Wine runs as uid 65534 when the
+harness runs as root), password, and install32 and install64 (the installer,
+--installer, in a 32-bit and a 64-bit Windows); each runs in its own Xvfb
+display and Wine prefix (winelab.Lab), so areas may run side by side. Exits 0
+when the area passes, 1 when it fails, and 77 (which ctest reports as skipped)
+when the saver is missing or every test skipped.
 """
 
 import argparse
@@ -21,7 +23,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import labkit  # noqa: E402
 import winelab  # noqa: E402
 
-AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "password", "install32", "install64")
+AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "usersettings", "password", "install32",
+         "install64")
 
 
 def main():

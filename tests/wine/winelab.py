@@ -132,13 +132,24 @@ class SaverRun:
         return self.proc.has_line("exit=")
 
 
+# The ordinary user that a Lab(ordinary_user=True) runs Wine as, when the
+# tests run as root (who may write any file, whatever its mode).
+ORDINARY_UID = 65534
+
+
 class Lab:
-    def __init__(self, area, screen=(640, 480), arch="win32"):
+    def __init__(self, area, screen=(640, 480), arch="win32", ordinary_user=False):
         self.area = area
         self.screen = screen
         # win32: a 32-bit Windows; win64: a 64-bit one, where 32-bit programs
         # run under WoW64 and see SysWOW64 as their system folder.
         self.arch = arch
+        # Every Wine program of an ordinary user's Lab runs as that user, in
+        # a prefix that the user owns (Wine refuses any other), so that a
+        # file's mode can refuse it a write.
+        self.uid = ORDINARY_UID if ordinary_user and os.geteuid() == 0 else os.geteuid()
+        self.run_as = ([] if self.uid == os.geteuid() else
+                       ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.uid, "--clear-groups"])
         self.procs = []
         self.xvfb = None
         self.root = None
@@ -148,6 +159,8 @@ class Lab:
     def start(self):
         self.root = tempfile.mkdtemp(prefix="ondelis-wine-%s-" % self.area)
         try:
+            if self.run_as:
+                os.chown(self.root, self.uid, self.uid)
             self._start_xvfb()
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)
@@ -157,19 +170,21 @@ class Lab:
                             WINEARCH=self.arch,
                             # No installer dialogs for the .NET and HTML runtimes.
                             WINEDLLOVERRIDES="mscoree,mshtml=d")
+            if self.run_as:
+                self.env["HOME"] = self.root
             for key in ("WINESERVER", "WINELOADER"):
                 self.env.pop(key, None)
-            subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
+            subprocess.run(self.run_as + ["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=180, check=True)
             # With no window manager on the display, Wine waits 2 s for one to
             # withdraw every managed window it hides; unmanaged windows close at once.
             self.set_registry(r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N")
             # One server for the whole run, not one per program.
-            subprocess.run(["wineserver", "-p"], env=self.env, timeout=60)
+            subprocess.run(self.run_as + ["wineserver", "-p"], env=self.env, timeout=60)
             self.bin = os.path.join(self.root, "bin")
             os.makedirs(self.bin)
             self.saver = self.install(Paths.saver, self.bin)
-            self.probe_exe = windows_path(Paths.probe)
+            self.probe_exe = self.helper(Paths.probe)
         except BaseException:
             self.stop()
             raise
@@ -216,9 +231,9 @@ class Lab:
         self.procs = []
         if getattr(self, "env", None) and os.path.isdir(getattr(self, "prefix", "")):
             try:
-                subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                subprocess.run(self.run_as + ["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, timeout=60)
-                subprocess.run(["wineserver", "-w"], env=self.env, timeout=30)
+                subprocess.run(self.run_as + ["wineserver", "-w"], env=self.env, timeout=30)
             except subprocess.TimeoutExpired:
                 pass
         if self.xvfb is not None:
@@ -239,9 +254,9 @@ class Lab:
         for proc in self.procs:
             proc.end()
         self.procs = []
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+        subprocess.run(self.run_as + ["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        subprocess.run(self.run_as + ["wineserver", "-w"], env=self.env, timeout=60)
 
     def set_registry(self, key, name, kind, data):
         result = self.wine(["reg", "add", key, "/v", name, "/t", kind, "/d", str(data), "/f"])
@@ -258,6 +273,16 @@ class Lab:
         target = os.path.join(directory, name or os.path.basename(source))
         shutil.copyfile(source, target)
         return target
+
+    def helper(self, path):
+        """The Windows path by which this Lab's Wine runs a helper program: an
+        ordinary user may not reach the build tree, so it gets a copy."""
+        if not self.run_as:
+            return windows_path(path)
+        copy = os.path.join(self.bin, os.path.basename(path))
+        if not os.path.exists(copy):
+            self.install(path, self.bin)
+        return windows_path(copy)
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
@@ -325,7 +350,7 @@ class Lab:
         merged = dict(self.env)
         if env:
             merged.update(env)
-        proc = Proc(argv, merged, name)
+        proc = Proc(self.run_as + list(argv), merged, name)
         self.procs.append(proc)
         return proc
 
@@ -334,7 +359,7 @@ class Lab:
         merged = dict(self.env)
         if env:
             merged.update(env)
-        return subprocess.run(["wine"] + list(args), env=merged, stdout=subprocess.PIPE,
+        return subprocess.run(self.run_as + ["wine"] + list(args), env=merged, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=timeout)
 
     def probe(self, *args, timeout=60):
@@ -459,7 +484,7 @@ class PreviewParent:
 
 def run_dialog_driver(lab, args, ops, timeout=120):
     """Runs the dialog driver; its output lines, parsed, and the exit code it saw."""
-    result = lab.wine([windows_path(Paths.dialog_driver), windows_path(lab.saver), args] + list(ops),
+    result = lab.wine([lab.helper(Paths.dialog_driver), windows_path(lab.saver), args] + list(ops),
                       timeout=timeout)
     lines = result.stdout.decode("latin-1").splitlines()
     errors = [line for line in lines if line.startswith("error")]

@@ -1,5 +1,6 @@
 #include "host/win32/config_dialog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,7 +33,46 @@ void readCheckedText(HWND dialog, int control, char (&text)[settingsTextSize], d
     if (!(value > low) || value > high) std::strcpy(text, defaultText);
 }
 
-void acceptSettings(HWND dialog) {
+// One line of the failure message: the file and the system's words for why
+// it refused.
+void appendRefusal(char* text, std::size_t size, const char* file, DWORD error) {
+    char reason[256] = "";
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                        sizeof reason, nullptr))
+        reason[0] = '\0';
+    // The system's text ends in a line break.
+    for (std::size_t end = std::strlen(reason);
+         end > 0 && (reason[end - 1] == '\r' || reason[end - 1] == '\n');)
+        reason[--end] = '\0';
+    const std::size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, "\n\n%s\n%s (error %lu)", file,
+                  reason[0] ? reason : "Unknown error.", static_cast<unsigned long>(error));
+}
+
+// Nothing that OK saved may be lost without a word: the user is told which
+// files refused and why, and the dialog stays open with the values.
+void reportSaveFailure(HWND dialog, const Win32SettingsStore::WriteFailure& failure) {
+    char text[2048] = "The settings could not be saved.";
+    if (failure.sharedRefused) {
+        // The profile functions put a file named without a directory into the
+        // Windows directory.
+        char shared[MAX_PATH + settingsFileSize] = "";
+        if (!std::strchr(settingsFile, '\\')) {
+            const UINT length = GetWindowsDirectoryA(shared, MAX_PATH);
+            if (length == 0 || length >= MAX_PATH)
+                shared[0] = '\0';
+            else if (shared[length - 1] != '\\')
+                std::strcat(shared, "\\");
+        }
+        std::strcat(shared, settingsFile);
+        appendRefusal(text, sizeof text, shared, failure.sharedError);
+    }
+    if (failure.userRefused) appendRefusal(text, sizeof text, userSettingsFile, failure.userError);
+    MessageBoxA(dialog, text, "Ondelis", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// False when the settings could not be saved; the user has been told.
+bool acceptSettings(HWND dialog) {
     SaverSettings& settings = saverSettings;
     settings.linear = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LINEAR));
     settings.logarithm = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LOGARITHM));
@@ -43,8 +83,11 @@ void acceptSettings(HWND dialog) {
     readCheckedText(dialog, IDC_DEFOCUS, settings.defocusText, 0.0, 20.0, "5.0");
     readCheckedText(dialog, IDC_ABERRATION, settings.aberrationText, 0.0, 2.0, "2.0");
 
-    Win32ProfileStore store(settingsFile);
+    Win32SettingsStore store(settingsFile, userSettingsFile);
     saveSettings(settings, store, settingsSection);
+    if (!store.writeFailure().failed) return true;
+    reportSaveFailure(dialog, store.writeFailure());
+    return false;
 }
 
 }  // namespace
@@ -74,7 +117,7 @@ ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT messa
         case WM_INITDIALOG: {
             // Always from what the file holds now.
             loadSettingsNames();
-            Win32ProfileStore store(settingsFile);
+            Win32SettingsStore store(settingsFile, userSettingsFile);
             loadSettings(saverSettings, store, settingsSection);
             fillSettingsControls(dialog);
             return TRUE;  // the platform focuses the first tab stop, OK
@@ -82,8 +125,7 @@ ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT messa
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK:
-                    acceptSettings(dialog);
-                    EndDialog(dialog, 1);
+                    if (acceptSettings(dialog)) EndDialog(dialog, 1);
                     return TRUE;
                 case IDCANCEL:
                     EndDialog(dialog, 0);

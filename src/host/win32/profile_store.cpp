@@ -1,5 +1,9 @@
 #include "host/win32/profile_store.h"
 
+#include <shlobj.h>
+
+#include <cstring>
+
 #include "host/win32/host.h"
 #include "resource_ids.h"
 
@@ -7,10 +11,76 @@ namespace ondelis {
 
 char settingsSection[settingsSectionSize];
 char settingsFile[settingsFileSize];
+char userSettingsFile[MAX_PATH];
+
+namespace {
+
+constexpr char userSettingsFolder[] = "Ondelis";
+
+using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+
+// The user's application-data folder. SHGetFolderPathA is looked up at run
+// time, so that the saver imports nothing beyond what every Windows has:
+// Windows 95 and 98 have it only in shfolder.dll, where an update brought
+// it. The environment's APPDATA stands in where neither answers.
+bool findApplicationData(char (&folder)[MAX_PATH]) {
+    for (const char* library : {"shell32.dll", "shfolder.dll"}) {
+        HMODULE module = LoadLibraryA(library);
+        if (!module) continue;
+        bool found = false;
+        if (auto get = procAddress<SHGetFolderPathAFn>(module, "SHGetFolderPathA"))
+            found = get(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) == S_OK && folder[0];
+        FreeLibrary(module);
+        if (found) return true;
+    }
+    const DWORD length = GetEnvironmentVariableA("APPDATA", folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH;
+}
+
+void findUserSettingsFile() {
+    userSettingsFile[0] = '\0';
+    char folder[MAX_PATH] = "";
+    if (!findApplicationData(folder)) return;
+    std::size_t length = std::strlen(folder);
+    if (length > 0 && folder[length - 1] == '\\') folder[--length] = '\0';
+    // Too long a path is no path: a cut one would name another file.
+    if (length + 1 + sizeof userSettingsFolder + std::strlen(settingsFile) >= MAX_PATH) return;
+    wsprintfA(userSettingsFile, "%s\\%s\\%s", folder, userSettingsFolder, settingsFile);
+}
+
+// The folders above the per-user file, so that its first write can create
+// it; each may exist already.
+void createUserSettingsFolder(const char* file) {
+    char folder[MAX_PATH];
+    lstrcpynA(folder, file, MAX_PATH);
+    char* last = std::strrchr(folder, '\\');
+    if (!last) return;
+    *last = '\0';
+    char* parent = std::strrchr(folder, '\\');
+    if (parent && parent > folder + 2) {  // not the root of "C:\"
+        *parent = '\0';
+        CreateDirectoryA(folder, nullptr);
+        *parent = '\\';
+    }
+    CreateDirectoryA(folder, nullptr);
+}
+
+}  // namespace
 
 void loadSettingsNames() {
     LoadStringA(hostState.hostInstance, IDS_SETTINGS_SECTION, settingsSection, settingsSectionSize);
     LoadStringA(hostState.hostInstance, IDS_SETTINGS_FILE, settingsFile, settingsFileSize);
+    findUserSettingsFile();
+}
+
+bool profileHoldsKey(const char* file, const char* section, const char* key) {
+    // A present key gives its own value whatever the default; only a missing
+    // one gives back both of two different defaults.
+    char first[2] = "";
+    char second[2] = "";
+    GetPrivateProfileStringA(section, key, "\x01", first, sizeof first, file);
+    GetPrivateProfileStringA(section, key, "\x02", second, sizeof second, file);
+    return !(first[0] == '\x01' && second[0] == '\x02');
 }
 
 std::int32_t Win32ProfileStore::readInt(const char* section, const char* key, std::int32_t defaultValue) {
@@ -25,6 +95,43 @@ std::size_t Win32ProfileStore::readString(const char* section, const char* key, 
 
 bool Win32ProfileStore::writeString(const char* section, const char* key, const char* value) {
     return WritePrivateProfileStringA(section, key, value, file_) != 0;
+}
+
+const char* Win32SettingsStore::fileFor(const char* section, const char* key) const {
+    return userFile_[0] && profileHoldsKey(userFile_, section, key) ? userFile_ : sharedFile_;
+}
+
+std::int32_t Win32SettingsStore::readInt(const char* section, const char* key, std::int32_t defaultValue) {
+    return Win32ProfileStore(fileFor(section, key)).readInt(section, key, defaultValue);
+}
+
+std::size_t Win32SettingsStore::readString(const char* section, const char* key, const char* defaultValue,
+                                           char* buffer, std::size_t size) {
+    return Win32ProfileStore(fileFor(section, key)).readString(section, key, defaultValue, buffer, size);
+}
+
+bool Win32SettingsStore::writeString(const char* section, const char* key, const char* value) {
+    if (WritePrivateProfileStringA(section, key, value, sharedFile_)) {
+        if (!userFile_[0] || !profileHoldsKey(userFile_, section, key)) return true;
+        if (WritePrivateProfileStringA(section, key, nullptr, userFile_)) return true;
+        recordFailure(false, 0, true, GetLastError());
+        return false;
+    }
+    const DWORD sharedError = GetLastError();
+    if (!userFile_[0]) {
+        recordFailure(true, sharedError, false, 0);
+        return false;
+    }
+    createUserSettingsFolder(userFile_);
+    if (WritePrivateProfileStringA(section, key, value, userFile_)) return true;
+    recordFailure(true, sharedError, true, GetLastError());
+    return false;
+}
+
+void Win32SettingsStore::recordFailure(bool sharedRefused, DWORD sharedError, bool userRefused,
+                                       DWORD userError) {
+    if (failure_.failed) return;
+    failure_ = {true, sharedRefused, sharedError, userRefused, userError};
 }
 
 }  // namespace ondelis

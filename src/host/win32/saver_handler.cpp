@@ -35,7 +35,7 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_CREATE: {
             loadSettingsNames();
-            Win32ProfileStore store(settingsFile);
+            Win32SettingsStore store(settingsFile, userSettingsFile);
             loadSettings(saverSettings, store, settingsSection);
             convertAnsiToUtf8(saverSettings.aberrationText, aberrationCaptionText);
             animation.aberrationCaptionText = aberrationCaptionText;

@@ -1,0 +1,182 @@
+"""Where the settings live for an ordinary user, who may not be able to write
+the Windows directory's control.ini: OK falls back to a per-user control.ini
+in the application-data folder, every reader takes each key from there first,
+and a save that no file takes is reported and keeps the dialog open.
+
+Wine runs as an ordinary user here (uid 65534 when the tests run as root, who
+may write any file whatever its mode), so that a file's mode can refuse it.
+"""
+
+import os
+import shutil
+import stat
+import unittest
+
+from winelab import WM_KEYDOWN, Lab, dialog_values, run_dialog_driver, wait_until
+
+lab = None
+
+SECTION = "[ScreenSaver.Ondelis]"
+DEFAULTS = ("[ScreenSaver.Ondelis]\r\nLinear=0\r\nLogarithm=1\r\nEnlarge Factor=10\r\n"
+            "Display Illustration=1\r\nDefocus=5.0\r\nAberration=2.0\r\n")
+KEYS = ("Linear", "Logarithm", "Enlarge Factor", "Display Illustration", "Defocus", "Aberration")
+CAPTION_ROWS = 20
+
+
+def setUpModule():
+    global lab
+    lab = Lab("usersettings", screen=(640, 480), ordinary_user=True)
+    unittest.addModuleCleanup(lab.stop)
+    lab.start()
+
+
+def roaming():
+    """The user's application-data folder in the prefix."""
+    users = os.path.join(lab.prefix, "drive_c", "users")
+    (name,) = [n for n in os.listdir(users) if n.lower() != "public" and not os.path.islink(os.path.join(users, n))]
+    return os.path.join(users, name, "AppData", "Roaming"), r"C:\users\%s\AppData\Roaming" % name
+
+
+def user_folder():
+    return os.path.join(roaming()[0], "Ondelis")
+
+
+def user_ini():
+    return os.path.join(user_folder(), "control.ini")
+
+
+def write_file(path, text, mode=0o644):
+    """A file of the ordinary user's, as Wine would have made it."""
+    with open(path, "wb") as f:
+        f.write(text.encode("latin-1"))
+    os.chown(path, lab.uid, lab.uid)
+    os.chmod(path, mode)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1")
+
+
+def section_values(text):
+    values, inside = {}, False
+    for line in text.split("\r\n"):
+        if line.startswith("["):
+            inside = line == SECTION
+        elif inside and "=" in line:
+            key, _, value = line.partition("=")
+            values[key] = value
+    return values
+
+
+def drive(ops, expected_exit):
+    lines, code = run_dialog_driver(lab, "/c", ops)
+    if code != expected_exit:
+        raise AssertionError("the dialog ended with %s, not %s: %r" % (code, expected_exit, lines))
+    return lines
+
+
+def shown_values():
+    lines = drive(["read", "cmd:2"], "0")
+    return dialog_values(next(line for line in lines if line.startswith("read")))
+
+
+def caption_drawn():
+    """Runs the saver full screen until its pictures have begun below the
+    caption band; whether the band then holds the caption. The caption is
+    drawn before the first picture's first pixel, when illustrations are on."""
+    run = lab.start_saver("/s")
+    saver = lab.find_saver()
+
+    def pictures_begun():
+        shot = lab.screenshot()
+        if shot.count(lambda r, g, b: r or g or b, (0, CAPTION_ROWS, shot.width, shot.height)) == 0:
+            return None
+        return shot
+
+    shot = wait_until(pictures_begun, 60, "the saver's first pictures", interval=0.2)
+    lab.post(saver["hwnd"], WM_KEYDOWN, 0x41, 0)
+    if run.exit_code(60) != 0:
+        raise AssertionError("the saver did not end with 0 after a key")
+    return shot.count(lambda r, g, b: r or g or b, (0, 0, shot.width, CAPTION_ROWS)) > 0
+
+
+class UserSettings(unittest.TestCase):
+    def setUp(self):
+        for path in (lab.control_ini,):
+            if os.path.exists(path):
+                os.remove(path)
+        if os.path.isdir(user_folder()):
+            os.chmod(user_folder(), 0o755)
+            shutil.rmtree(user_folder())
+
+    def read_only_defaults(self):
+        """A control.ini of the six defaults that the user may read but not write."""
+        write_file(lab.control_ini, DEFAULTS, 0o444)
+
+    def test_a_writable_control_ini_takes_the_values_and_no_per_user_file_is_made(self):
+        drive(["set:3009:7.5", "click:3007", "cmd:1"], "1")
+        saved = section_values(read_file(lab.control_ini))
+        self.assertEqual((saved["Defocus"], saved["Linear"], saved["Logarithm"]), ("7.5", "1", "0"))
+        self.assertFalse(os.path.exists(user_folder()))
+
+    def test_a_refused_control_ini_sends_the_values_to_the_per_user_file_for_every_reader(self):
+        self.read_only_defaults()
+        self.assertTrue(caption_drawn(), "the saver drew no caption with illustrations on")
+        drive(["set:3009:7.5", "click:3007", "click:3005", "cmd:1"], "1")
+        self.assertEqual(read_file(lab.control_ini), DEFAULTS)
+        # The same section, keys and stored form as in control.ini.
+        self.assertEqual(read_file(user_ini()), DEFAULTS.replace("Linear=0", "Linear=1")
+                         .replace("Logarithm=1", "Logarithm=0").replace("Illustration=1", "Illustration=0")
+                         .replace("Defocus=5.0", "Defocus=7.5"))
+        self.assertEqual(shown_values(), {3004: "2.0", 3009: "7.5", 3006: "10", 3007: "1", 3002: "0", 3005: "0"})
+        self.assertFalse(caption_drawn(), "the saver drew the caption that the per-user file turned off")
+
+    def test_each_key_comes_from_the_per_user_file_when_it_holds_it(self):
+        write_file(lab.control_ini, "[ScreenSaver.Ondelis]\r\nDefocus=3\r\nAberration=1.5\r\nLinear=1\r\n")
+        os.makedirs(user_folder())
+        write_file(user_ini(), "[ScreenSaver.Ondelis]\r\nDefocus=9\r\nLinear=\r\n")
+        # An empty value in the per-user file still hides control.ini's key.
+        self.assertEqual(shown_values(), {3004: "1.5", 3009: "9", 3006: "10", 3007: "0", 3002: "1", 3005: "1"})
+
+    def test_a_later_successful_save_removes_the_per_user_copies(self):
+        self.read_only_defaults()
+        drive(["set:3009:7.5", "cmd:1"], "1")
+        with open(user_ini(), "ab") as f:
+            f.write(b"Other=kept\r\n")
+        os.chmod(lab.control_ini, 0o644)
+        drive(["set:3009:3.5", "cmd:1"], "1")
+        self.assertEqual(section_values(read_file(lab.control_ini))["Defocus"], "3.5")
+        self.assertEqual(section_values(read_file(user_ini())), {"Other": "kept"})
+        self.assertEqual(shown_values()[3009], "3.5")
+
+    def test_a_save_that_no_file_takes_is_reported_and_keeps_the_dialog(self):
+        self.read_only_defaults()
+        os.makedirs(user_folder())
+        os.chown(user_folder(), lab.uid, lab.uid)
+        os.chmod(user_folder(), 0o555)
+        lines = drive(["set:3009:7.5", "click:3007", "cmd:1", "box", "read", "cmd:2"], "0")
+        box = next(line for line in lines if line.startswith("box owner"))
+        self.assertIn("owner=1", box)
+        # Both files, each with the system's reason.
+        self.assertIn(r"|C:\windows\control.ini|Access denied.", box)
+        self.assertIn("|%s\\Ondelis\\control.ini|Access denied." % roaming()[1], box)
+        self.assertIn("box closed=1 dialog=1", lines)
+        after = dialog_values(next(line for line in lines if line.startswith("read")))
+        self.assertEqual((after[3009], after[3007], after[3002]), ("7.5", "1", "0"))
+        self.assertEqual(read_file(lab.control_ini), DEFAULTS)
+        self.assertEqual(os.listdir(user_folder()), [])
+
+    def test_a_per_user_copy_that_cannot_be_removed_is_reported(self):
+        # control.ini takes the save, but the older per-user value would hide it.
+        write_file(lab.control_ini, DEFAULTS)
+        os.makedirs(user_folder())
+        write_file(user_ini(), "[ScreenSaver.Ondelis]\r\nDefocus=9\r\n", 0o444)
+        lines = drive(["set:3009:7.5", "cmd:1", "box", "cmd:2"], "0")
+        box = next(line for line in lines if line.startswith("box owner"))
+        self.assertIn("|%s\\Ondelis\\control.ini|Access denied." % roaming()[1], box)
+        self.assertNotIn(r"C:\windows\control.ini", box)
+
+
+if __name__ == "__main__":
+    unittest.main()
