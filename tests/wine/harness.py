@@ -30,15 +30,15 @@ AREAS = ("cmdline", "fullscreen", "pixels", "preview", "dialog", "usersettings",
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("area", choices=AREAS)
-    for option in ("saver", "probe", "preview-parent", "dialog-driver", "password-double", "mpr-double",
-                   "render"):
+    for option in ("saver", "probe", "preview-parent", "dialog-driver", "fleeting-owner", "password-double",
+                   "mpr-double", "render"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--installer", help="the installer, for the install areas")
     parser.add_argument("tests", nargs="*", help="names of single tests to run")
     args = parser.parse_intermixed_args()
 
-    for name in ("saver", "probe", "preview_parent", "dialog_driver", "password_double", "mpr_double",
-                 "render"):
+    for name in ("saver", "probe", "preview_parent", "dialog_driver", "fleeting_owner", "password_double",
+                 "mpr_double", "render"):
         setattr(winelab.Paths, name, getattr(args, name))
     winelab.Paths.installer = args.installer
     winelab.Paths.area = args.area

@@ -3,6 +3,7 @@
 import os
 import unittest
 
+import winelab
 from winelab import Lab, PreviewParent, WM_KEYDOWN, parse_facts, run_dialog_driver, windows_path
 
 lab = None
@@ -52,6 +53,22 @@ class DialogModes(unittest.TestCase):
                 expected = {"none": "0", "A": facts["A"], "B": facts["B"]}[owner]
                 self.assertEqual(facts["owner"], expected, lines)
                 self.assertEqual(code, "0")
+
+
+class VanishedOwner(unittest.TestCase):
+    # A launcher that closes as it starts /c leaves the saver a foreground
+    # window that is gone by the time the dialog is made, or goes meanwhile.
+    DELAYS_MS = (0, 0, 20, 50, 100)
+
+    def test_the_dialog_opens_without_an_owner_that_is_gone(self):
+        for delay in self.DELAYS_MS:
+            with self.subTest(delay_ms=delay):
+                result = lab.wine([lab.helper(winelab.Paths.fleeting_owner), windows_path(lab.saver), str(delay)],
+                                  timeout=120)
+                lines = result.stdout.decode("latin-1").splitlines()
+                shown = [parse_facts(line) for line in lines if line.startswith("dialog=")]
+                self.assertTrue(shown and shown[0]["dialog"] != "0", lines)
+                self.assertIn("exit=0", lines)
 
 
 class FullScreenModes(unittest.TestCase):

@@ -38,7 +38,7 @@ SAVER_TITLE = "Screen Saver"
 class Paths:
     """Where the programs under test and the helpers are; set by harness.py."""
 
-    saver = probe = preview_parent = dialog_driver = None
+    saver = probe = preview_parent = dialog_driver = fleeting_owner = None
     password_double = mpr_double = render = None
     installer = area = None
 

@@ -23,6 +23,8 @@ constexpr char aboutText[] =
     "\n"
     "Vovu Zozi";
 
+bool dialogInitialised = false;
+
 // A typed number outside (low, high] silently takes its default text. The
 // whole buffer is offered, so that a 127-byte text read from the file comes
 // back whole.
@@ -96,8 +98,19 @@ int prepareConfigDialog(HINSTANCE) { return 1; }
 
 std::int32_t runConfigDialog(HWND parent) {
     if (!prepareConfigDialog(hostState.hostInstance)) return 0;
-    return static_cast<std::int32_t>(
-        DialogBoxParamA(hostState.hostInstance, MAKEINTRESOURCEA(IDD_CONFIG), parent, configDialogProc, 0));
+    // The owner, the foreground window of a moment ago, may be gone (a
+    // launcher that closes as it starts the saver), and the platform creates
+    // no dialog over a dead owner: then it opens with none. Should the owner
+    // go between the check and the creation, the creation fails before the
+    // dialog's first message, and the dialog is opened again without it.
+    if (parent && !IsWindow(parent)) parent = nullptr;
+    dialogInitialised = false;
+    INT_PTR result =
+        DialogBoxParamA(hostState.hostInstance, MAKEINTRESOURCEA(IDD_CONFIG), parent, configDialogProc, 0);
+    if (result == -1 && parent && !dialogInitialised)
+        result = DialogBoxParamA(hostState.hostInstance, MAKEINTRESOURCEA(IDD_CONFIG), nullptr,
+                                 configDialogProc, 0);
+    return static_cast<std::int32_t>(result);
 }
 
 void fillSettingsControls(HWND dialog) {
@@ -115,6 +128,7 @@ void fillSettingsControls(HWND dialog) {
 ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
+            dialogInitialised = true;
             // Always from what the file holds now.
             loadSettingsNames();
             Win32SettingsStore store(settingsFile, userSettingsFile);
