@@ -98,6 +98,17 @@ LangString KeptSettingsDetail ${LANG_JAPANESE} "設定は残しました: contro
   ${EndIf}
 !macroend
 
+; Adds the size in bytes of the file at PATH to $0.
+!macro AddFileSize PATH
+  StrCpy $2 0
+  FileOpen $1 "${PATH}" r
+  ${If} $1 != ""
+    FileSeek $1 0 END $2
+    FileClose $1
+  ${EndIf}
+  IntOp $0 $0 + $2
+!macroend
+
 Section "$(SaverSectionText)" SecSaver
   SectionIn RO
   SetOutPath "$SaverDir"
@@ -116,7 +127,13 @@ Section "$(SaverSectionText)" SecSaver
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
-  SectionGetSize ${SecSaver} $0
+  ; The size that Apps shows, in KiB rounded up: the two files that the
+  ; install leaves, the saver and the uninstaller.
+  StrCpy $0 0
+  !insertmacro AddFileSize "$SaverDir\${SAVER_FILE}"
+  !insertmacro AddFileSize "$INSTDIR\${UNINSTALLER}"
+  IntOp $0 $0 + 1023
+  IntOp $0 $0 / 1024
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1

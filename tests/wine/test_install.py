@@ -138,8 +138,10 @@ class Installer(unittest.TestCase):
         self.assertEqual(values.get("QuietUninstallString"), '"%s" /S' % uninstaller)
         self.assertRegex(uninstaller, r"^C:\\Program Files( \(x86\))?\\Ondelis\\")
         self.assertTrue(os.path.isfile(lab.host_path(uninstaller)))
+        # Both files that the install leaves, in KiB rounded up.
         size_kib = int(values["EstimatedSize"], 16)
-        self.assertEqual(size_kib, (os.path.getsize(installed_saver()) + 1023) // 1024)
+        installed = os.path.getsize(installed_saver()) + os.path.getsize(lab.host_path(uninstaller))
+        self.assertEqual(size_kib, (installed + 1023) // 1024)
         self.assertEqual((values.get("NoModify"), values.get("NoRepair")), ("0x1", "0x1"))
 
     def test_3_installed_saver_runs_full_screen_from_its_short_name(self):
