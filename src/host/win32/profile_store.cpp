@@ -19,13 +19,25 @@ constexpr char userSettingsFolder[] = "Ondelis";
 
 using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 
+// The last backslash of a path, or null. Stepping with CharNextA keeps a
+// double-byte character whole, whose second byte may be that of '\\'.
+char* lastSeparator(char* path) {
+    char* last = nullptr;
+    for (char* at = path; *at; at = CharNextA(at))
+        if (*at == '\\') last = at;
+    return last;
+}
+
 // The user's application-data folder. SHGetFolderPathA is looked up at run
 // time, so that the saver imports nothing beyond what every Windows has:
 // Windows 95 and 98 have it only in shfolder.dll, where an update brought
 // it. The environment's APPDATA stands in where neither answers.
 bool findApplicationData(char (&folder)[MAX_PATH]) {
     for (const char* library : {"shell32.dll", "shfolder.dll"}) {
+        // A library that is not there is no reason for a message box.
+        const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
         HMODULE module = LoadLibraryA(library);
+        SetErrorMode(errorMode);
         if (!module) continue;
         bool found = false;
         if (auto get = procAddress<SHGetFolderPathAFn>(module, "SHGetFolderPathA"))
@@ -41,8 +53,9 @@ void findUserSettingsFile() {
     userSettingsFile[0] = '\0';
     char folder[MAX_PATH] = "";
     if (!findApplicationData(folder)) return;
-    std::size_t length = std::strlen(folder);
-    if (length > 0 && folder[length - 1] == '\\') folder[--length] = '\0';
+    char* separator = lastSeparator(folder);
+    if (separator && separator[1] == '\0') *separator = '\0';
+    const std::size_t length = std::strlen(folder);
     // Too long a path is no path: a cut one would name another file.
     if (length + 1 + sizeof userSettingsFolder + std::strlen(settingsFile) >= MAX_PATH) return;
     wsprintfA(userSettingsFile, "%s\\%s\\%s", folder, userSettingsFolder, settingsFile);
@@ -53,10 +66,10 @@ void findUserSettingsFile() {
 void createUserSettingsFolder(const char* file) {
     char folder[MAX_PATH];
     lstrcpynA(folder, file, MAX_PATH);
-    char* last = std::strrchr(folder, '\\');
+    char* last = lastSeparator(folder);
     if (!last) return;
     *last = '\0';
-    char* parent = std::strrchr(folder, '\\');
+    char* parent = lastSeparator(folder);
     if (parent && parent > folder + 2) {  // not the root of "C:\"
         *parent = '\0';
         CreateDirectoryA(folder, nullptr);
