@@ -49,7 +49,7 @@ def write_file(path, text, mode=0o644):
     """A file of the ordinary user's, as Wine would have made it."""
     with open(path, "wb") as f:
         f.write(text.encode("latin-1"))
-    os.chown(path, lab.uid, lab.uid)
+    os.chown(path, lab.uid, lab.gid)
     os.chmod(path, mode)
 
 
@@ -153,7 +153,7 @@ class UserSettings(unittest.TestCase):
     def test_a_save_that_no_file_takes_is_reported_and_keeps_the_dialog(self):
         self.read_only_defaults()
         os.makedirs(user_folder())
-        os.chown(user_folder(), lab.uid, lab.uid)
+        os.chown(user_folder(), lab.uid, lab.gid)
         os.chmod(user_folder(), 0o555)
         lines = drive(["set:3009:7.5", "click:3007", "cmd:1", "box", "read", "cmd:2"], "0")
         box = next(line for line in lines if line.startswith("box owner"))

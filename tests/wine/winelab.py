@@ -147,9 +147,12 @@ class Lab:
         # Every Wine program of an ordinary user's Lab runs as that user, in
         # a prefix that the user owns (Wine refuses any other), so that a
         # file's mode can refuse it a write.
-        self.uid = ORDINARY_UID if ordinary_user and os.geteuid() == 0 else os.geteuid()
-        self.run_as = ([] if self.uid == os.geteuid() else
-                       ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.uid, "--clear-groups"])
+        if ordinary_user and os.geteuid() == 0:
+            self.uid = self.gid = ORDINARY_UID
+            self.run_as = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups"]
+        else:
+            self.uid, self.gid = os.geteuid(), os.getegid()
+            self.run_as = []
         self.procs = []
         self.xvfb = None
         self.root = None
@@ -160,7 +163,7 @@ class Lab:
         self.root = tempfile.mkdtemp(prefix="ondelis-wine-%s-" % self.area)
         try:
             if self.run_as:
-                os.chown(self.root, self.uid, self.uid)
+                os.chown(self.root, self.uid, self.gid)
             self._start_xvfb()
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)
