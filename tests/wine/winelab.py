@@ -147,12 +147,12 @@ class Lab:
         # Every Wine program of an ordinary user's Lab runs as that user, in
         # a prefix that the user owns (Wine refuses any other), so that a
         # file's mode can refuse it a write.
-        if ordinary_user and os.geteuid() == 0:
+        self.switch_user = ordinary_user and os.geteuid() == 0
+        if self.switch_user:
             self.uid = self.gid = ORDINARY_UID
-            self.run_as = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups"]
         else:
             self.uid, self.gid = os.geteuid(), os.getegid()
-            self.run_as = []
+        self.run_as = []  # the command that runs a program as that user
         self.procs = []
         self.xvfb = None
         self.root = None
@@ -162,8 +162,12 @@ class Lab:
     def start(self):
         self.root = tempfile.mkdtemp(prefix="ondelis-wine-%s-" % self.area)
         try:
-            if self.run_as:
+            if self.switch_user:
                 os.chown(self.root, self.uid, self.gid)
+                # In a folder of its own: where the user cannot enter the
+                # current one, Wine says so on the first line of the output.
+                self.run_as = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups",
+                               "env", "-C", self.root]
             self._start_xvfb()
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)
