@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pwd.h>
@@ -9,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,8 +69,9 @@ protected:
 
     // environment: NAME=VALUE entries added to the renderer's environment.
     // fileSizeLimit: the renderer's RLIMIT_FSIZE in bytes, or none.
+    // stderrPath: where the renderer's stderr goes instead of capture/stderr.
     pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-                rlim_t fileSizeLimit = RLIM_INFINITY) {
+                rlim_t fileSizeLimit = RLIM_INFINITY, const std::string& stderrPath = "") {
         const pid_t child = fork();
         if (child == 0) {
             const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
@@ -81,7 +84,8 @@ protected:
                 setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
             }
             const int out = open(capture("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = stderrPath.empty() ? open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                               : open(stderrPath.c_str(), O_WRONLY | O_NOCTTY);
             if (out < 0 || err < 0) _exit(127);
             if (runAs &&
                 (setgroups(0, nullptr) != 0 || setresgid(runAs->second, runAs->second, runAs->second) != 0 ||
@@ -283,6 +287,47 @@ TEST_F(RenderCli, InheritedIgnoredSignalLetsTheRenderFinish) {
     const RunResult result = finishWithin(child);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(listing(), std::set<std::string>{"a.png"});
+}
+
+// A long render reports its progress after a second: rewritten in place on
+// a terminal, as plain lines in a file.
+TEST_F(RenderCli, ProgressIsOneLineOnATerminalAndPlainLinesElsewhere) {
+    const std::vector<std::string> endless = {"--size", "1024x768", "--ticks", "100000000", "--out", "x.png"};
+    {
+        const pid_t child = start(endless);
+        ASSERT_GT(child, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readFile(capture("stderr")).find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(child, SIGTERM);
+        const RunResult result = finish(child);
+        EXPECT_EQ(result.err, "ondelis-render:   0%\n");
+    }
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const pid_t child = start(endless, {}, RLIM_INFINITY, ptsname(master));
+        ASSERT_GT(child, 0);
+        std::string shown;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (shown.find("%\r") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd wait = {master, POLLIN, 0};
+            if (poll(&wait, 1, 100) != 1) continue;
+            char buffer[256];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        kill(child, SIGTERM);
+        finish(child);
+        close(master);
+        // Two updates of the same line, with no line break between them.
+        EXPECT_EQ(shown.rfind("\rondelis-render:   0%\rondelis-render:   0%", 0), 0u) << shown;
+    }
 }
 
 // The renderer never opens what --out names: a FIFO, a socket or a device

@@ -288,16 +288,19 @@ bool writeOutput(const MemoryRaster& raster, const Output& output) {
     return ok;
 }
 
-// A percentage on one line, rewritten in place, once the render has taken a
-// second; at most four updates a second.
+// The render's progress, once it has taken a second. On a terminal one line
+// is rewritten in place, at most four times a second; anywhere else, such as
+// a log, each report is a line of its own, one per tenth of the work.
 class Progress {
 public:
-    explicit Progress(std::int64_t total) : total_(total), start_(Clock::now()), last_(start_) {}
+    explicit Progress(std::int64_t total)
+        : total_(total), start_(Clock::now()), last_(start_), terminal_(isatty(STDERR_FILENO) == 1) {}
 
     void update(std::int64_t done) {
         const Clock::time_point now = Clock::now();
-        if (now - start_ < std::chrono::seconds(1) ||
-            (shown_ && now - last_ < std::chrono::milliseconds(250))) {
+        if (now - start_ < std::chrono::seconds(1)) return;
+        if (terminal_ ? shown_ && now - last_ < std::chrono::milliseconds(250)
+                      : shown_ && percentOf(done) < lastPercent_ + 10) {
             return;
         }
         last_ = now;
@@ -306,16 +309,25 @@ public:
 
     void finish() {
         if (!shown_) return;
+        if (!terminal_ && lastPercent_ == 100) return;
         show(total_);
-        std::fputc('\n', stderr);
+        if (terminal_) std::fputc('\n', stderr);
     }
 
 private:
     using Clock = std::chrono::steady_clock;
 
+    int percentOf(std::int64_t done) const {
+        return total_ > 0 ? static_cast<int>(done * 100 / total_) : 100;
+    }
+
     void show(std::int64_t done) {
-        const int percent = total_ > 0 ? static_cast<int>(done * 100 / total_) : 100;
-        std::fprintf(stderr, "\r%s: %3d%%", programName, percent);
+        lastPercent_ = percentOf(done);
+        if (terminal_) {
+            std::fprintf(stderr, "\r%s: %3d%%", programName, lastPercent_);
+        } else {
+            std::fprintf(stderr, "%s: %3d%%\n", programName, lastPercent_);
+        }
         std::fflush(stderr);
         shown_ = true;
     }
@@ -323,7 +335,9 @@ private:
     std::int64_t total_;
     Clock::time_point start_;
     Clock::time_point last_;
+    bool terminal_;
     bool shown_ = false;
+    int lastPercent_ = 0;
 };
 
 int run(int argc, char** argv) {
