@@ -14,7 +14,7 @@ import time
 import unittest
 
 import xlab
-from xlab import Lab, wait_until
+from xlab import Lab
 
 NOBODY = 65534
 
@@ -85,13 +85,38 @@ def setUpModule():
         for root, dirs, files in os.walk(home):
             for name in [root] + [os.path.join(root, n) for n in dirs + files]:
                 os.chown(name, NOBODY, NOBODY)
-    log = open(lab.path("daemon.log"), "wb")
-    daemon = subprocess.Popen(as_daemon_user(["xscreensaver", "--no-splash"]), env=daemon_env(),
-                              stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=xlab.die_with_parent)
-    log.close()
-    lab.procs.append(daemon)
+    daemon = start_daemon(["--no-splash"], "daemon.log")
     unittest.addModuleCleanup(stop_daemon)
-    wait_until(lambda: command("-time").returncode == 0, 60, "the daemon to answer")
+    wait_for(lambda: command("-time").returncode == 0, 60, "the daemon to answer")
+
+
+def start_daemon(args, log_name):
+    log = open(lab.path(log_name), "wb")
+    proc = subprocess.Popen(as_daemon_user(["xscreensaver"] + args), env=daemon_env(),
+                            stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=xlab.die_with_parent)
+    log.close()
+    proc.log_name = log_name
+    lab.procs.append(proc)
+    return proc
+
+
+def wait_for(predicate, timeout, what, proc=None):
+    """The first true value of predicate(). A daemon that has exited fails
+    the wait at once, and a wait that times out fails; both with what the
+    daemon wrote."""
+    proc = proc or daemon
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if proc.poll() is not None:
+            raise AssertionError("the daemon exited with status %d while waiting for %s; it said:\n%s"
+                                 % (proc.returncode, what, daemon_log(proc.log_name)))
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out after %gs waiting for %s; the daemon said:\n%s"
+                                 % (timeout, what, daemon_log(proc.log_name)))
+        time.sleep(0.1)
 
 
 def stop_daemon():
@@ -109,8 +134,8 @@ def root_window():
     return int(out.split("Window id:")[1].split()[0], 16)
 
 
-def daemon_log():
-    with open(lab.path("daemon.log"), "rb") as f:
+def daemon_log(name="daemon.log"):
+    with open(lab.path(name), "rb") as f:
         return f.read().decode(errors="replace")[-2000:]
 
 
@@ -118,10 +143,7 @@ class Daemon(unittest.TestCase):
     def test_activate_runs_the_hack_on_screen_and_deactivate_ends_it(self):
         self.assertEqual(hack_pids(), [])
         self.assertEqual(command("-activate").returncode, 0)
-        try:
-            wait_until(hack_pids, 60, "the daemon to start the hack")
-        except AssertionError:
-            raise AssertionError("the hack did not start; the daemon said:\n" + daemon_log())
+        wait_for(hack_pids, 60, "the daemon to start the hack")
         root = root_window()
 
         def pictures_shown():
@@ -134,10 +156,18 @@ class Daemon(unittest.TestCase):
             disc = shown.count(lambda r, g, b: g > 100 and r < 100 and b < 100, (0, 20, 266, 160))
             return caption > 20 and disc > 200
 
-        try:
-            wait_until(pictures_shown, 60, "the hack's pictures on screen", interval=0.5)
-        except AssertionError:
-            raise AssertionError("no pictures on screen; the daemon said:\n" + daemon_log())
+        wait_for(pictures_shown, 60, "the hack's pictures on screen")
 
         self.assertEqual(command("-deactivate").returncode, 0)
-        wait_until(lambda: not hack_pids(), 30, "the hack to end after -deactivate")
+        wait_for(lambda: not hack_pids(), 30, "the hack to end after -deactivate")
+
+    def test_a_daemon_that_dies_fails_the_wait_at_once_with_its_words(self):
+        # A second daemon on the same display refuses to start and exits.
+        second = start_daemon(["--no-splash"], "second.log")
+        started = time.monotonic()
+        with self.assertRaises(AssertionError) as caught:
+            wait_for(lambda: False, 60, "nothing", proc=second)
+        self.assertLess(time.monotonic() - started, 30)
+        message = str(caught.exception)
+        self.assertIn("exited with status", message)
+        self.assertIn(daemon_log("second.log").strip().splitlines()[-1], message)
