@@ -9,8 +9,8 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
 # The X screen saver hack, its tests on Xvfb and the real daemon, and its
-# Debian package.
-x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file)
+# Debian package, with the checkers its tests run.
+x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file lintian desktop-file-utils mandoc)
 # The sanitizer build uses g++'s own sanitizer runtimes; the fuzz targets need
 # clang and its libFuzzer.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -4,7 +4,53 @@ include(GNUInstallDirs)
 
 set(ONDELIS_HACK_DIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver")
 
+set(ONDELIS_DEB_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/ondelis")
+set(ONDELIS_MAINTAINER "Ondelis developers <ondelis@example.org>")
+
+# The package's dates are the release's: SOURCE_DATE_EPOCH when given, else
+# the commit's time, so that the same commit makes the same bytes.
+set(ONDELIS_RELEASE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT ONDELIS_RELEASE_EPOCH)
+  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
+                  OUTPUT_VARIABLE ONDELIS_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT ONDELIS_RELEASE_EPOCH MATCHES "^[0-9]+$")
+  string(TIMESTAMP ONDELIS_RELEASE_EPOCH "%s" UTC)
+endif()
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} "${ONDELIS_RELEASE_EPOCH}")
+string(TIMESTAMP ONDELIS_MAN_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP ONDELIS_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP ONDELIS_RELEASE_YEAR "%Y" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+
+# Debian wants the man page and the changelog compressed, and gzip -n keeps
+# the file's name and time out of the bytes.
+set(ONDELIS_VERSION "${PROJECT_VERSION}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/ondelis.6x.in" "${CMAKE_BINARY_DIR}/packaging/ondelis.6x" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
+foreach(page ondelis.6x changelog)
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/packaging/${page}.gz"
+                     COMMAND gzip -9n -c "${CMAKE_BINARY_DIR}/packaging/${page}" > "${CMAKE_BINARY_DIR}/packaging/${page}.gz"
+                     DEPENDS "${CMAKE_BINARY_DIR}/packaging/${page}" VERBATIM)
+endforeach()
+add_custom_target(ondelis_package_pages ALL
+                  DEPENDS "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+
 install(TARGETS ondelis RUNTIME DESTINATION "${ONDELIS_HACK_DIR}")
+# The linker's crt objects carry the compiler's banner, which the program has
+# no use for.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ONDELIS_HACK_DIR}/ondelis\"
+                    RESULT_VARIABLE result)
+    if(result)
+      message(FATAL_ERROR \"cannot remove the .comment section of the installed hack\")
+    endif()
+  ")
+endif()
 # The desktop file names the hack by its installed path, which is known only
 # when installing (the package installs under /usr).
 install(CODE "
@@ -12,7 +58,9 @@ install(CODE "
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/ondelis.desktop.in\" \"${CMAKE_BINARY_DIR}/ondelis.desktop\" @ONLY)
 ")
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/ondelis.6x" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_BINARY_DIR}/packaging/copyright"
+        DESTINATION "${ONDELIS_DEB_DOC_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/ondelis.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications/screensavers")
 
@@ -34,7 +82,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     ".\n"
     "This package holds the hack for the XScreenSaver daemon.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGE_CONTACT "Ondelis developers <ondelis@invalid>")
+set(CPACK_PACKAGE_CONTACT "${ONDELIS_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 set(CPACK_DEBIAN_FILE_NAME "ondelis_${PROJECT_VERSION}_${ONDELIS_DEB_ARCH}.deb")

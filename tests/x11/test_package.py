@@ -1,7 +1,9 @@
 """The Debian package: what it holds, what it depends on, and that the hack
 inside it runs."""
 
+import gzip
 import os
+import re
 import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -47,9 +49,36 @@ class Package(unittest.TestCase):
         files = sorted(line.split()[-1] for line in listing.splitlines() if line.startswith("-"))
         self.assertEqual(files, ["./usr/libexec/xscreensaver/ondelis",
                                  "./usr/share/applications/screensavers/ondelis.desktop",
-                                 "./usr/share/man/man6/ondelis.6x",
+                                 "./usr/share/doc/ondelis/changelog.gz",
+                                 "./usr/share/doc/ondelis/copyright",
+                                 "./usr/share/man/man6/ondelis.6x.gz",
                                  "./usr/share/xscreensaver/config/ondelis.xml"])
         self.assertIn("-rwxr-xr-x root/root", listing)
+
+    def test_lintian_and_the_desktop_file_validator_find_nothing(self):
+        # Every tag, down to the pedantic and informational ones; a tag that
+        # must stay goes into the package's overrides with its reason.
+        result = subprocess.run(["lintian", "--pedantic", "--display-info", "--display-experimental",
+                                 "--tag-display-limit", "0", deb], capture_output=True, text=True, timeout=300)
+        tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
+        self.assertEqual(tags, [], result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        desktop = installed("share", "applications", "screensavers", "ondelis.desktop")
+        result = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertNotRegex(result.stdout, r": (error|warning): ")
+
+    def test_the_man_page_is_dated_and_lists_every_option(self):
+        page = installed("share", "man", "man6", "ondelis.6x.gz")
+        result = subprocess.run(["mandoc", "-Tlint", page], capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+        with gzip.open(page, "rt") as f:
+            text = f.read()
+        self.assertRegex(text.splitlines()[0], r'^\.TH ONDELIS 6x "\d{4}-\d{2}-\d{2}" ')
+        synopsis = text.split(".SH SYNOPSIS")[1].split(".SH")[0].replace("\\-", "-")
+        usage = subprocess.run([installed(*HACK), "--help"], capture_output=True, text=True, timeout=30).stdout
+        for option in re.findall(r"^  (-[-a-z]+)", usage, re.M):
+            self.assertIn(option, synopsis)
 
     def test_depends_come_from_the_linked_libraries(self):
         depends = [item.split()[0] for item in field("Depends").split(", ")]
