@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,27 +16,72 @@ constexpr const char* displayIllustrationKey = "Display Illustration";
 constexpr const char* defocusKey = "Defocus";
 constexpr const char* aberrationKey = "Aberration";
 
-constexpr const char* defaultDefocusText = "5.0";
-constexpr const char* defaultAberrationText = "2.0";
+// A typed text is taken by the number it begins with, as atof reads it.
+bool typedNumberAccepted(const char* typed, double maximum) {
+    const double value = std::atof(typed);
+    return value > 0.0 && value <= maximum;
+}
+
+void setTypedText(char (&target)[settingsTextSize], const char* typed, double maximum,
+                  const char* defaultText) {
+    const char* kept = typedNumberAccepted(typed, maximum) ? typed : defaultText;
+    if (kept == target) return;
+    const std::size_t length = std::min(std::strlen(kept), settingsTextSize - 1);
+    std::memmove(target, kept, length);
+    target[length] = '\0';
+}
 
 }  // namespace
 
 void applyDefaultSettings(SaverSettings& settings) {
-    settings.linear = 0;
-    settings.logarithm = 1;
-    settings.enlargeFactor = 10;
-    settings.displayIllustration = 1;
-    std::strcpy(settings.defocusText, defaultDefocusText);
-    std::strcpy(settings.aberrationText, defaultAberrationText);
+    // The stored fields only: the derived numbers stay as they are.
+    const double aberrationCoefficient = settings.aberrationCoefficient;
+    const double defocusValue = settings.defocusValue;
+    const double gain = settings.gain;
+    settings = defaultSettings;
+    settings.aberrationCoefficient = aberrationCoefficient;
+    settings.defocusValue = defocusValue;
+    settings.gain = gain;
+}
+
+bool defocusAccepted(const char* typed) { return typedNumberAccepted(typed, defocusMaximum); }
+bool aberrationAccepted(const char* typed) { return typedNumberAccepted(typed, aberrationMaximum); }
+
+std::int32_t typedEnlargeFactor(double typed) {
+    // Written so that NaN fails too.
+    if (!(typed >= enlargeFactorMinimum && typed <= enlargeFactorMaximum)) return defaultSettings.enlargeFactor;
+    return static_cast<std::int32_t>(typed);
+}
+
+void setTypedDefocus(SaverSettings& settings, const char* typed) {
+    setTypedText(settings.defocusText, typed, defocusMaximum, defaultSettings.defocusText);
+}
+
+void setTypedAberration(SaverSettings& settings, const char* typed) {
+    setTypedText(settings.aberrationText, typed, aberrationMaximum, defaultSettings.aberrationText);
+}
+
+void setLinearScale(SaverSettings& settings, bool linear) {
+    settings.linear = linear ? 1 : 0;
+    settings.logarithm = linear ? 0 : 1;
+}
+
+void applyTypedSettings(SaverSettings& settings, const TypedSettings& typed) {
+    setLinearScale(settings, typed.linear);
+    settings.enlargeFactor = typedEnlargeFactor(typed.enlargeFactor);
+    settings.displayIllustration = typed.displayIllustration ? 1 : 0;
+    setTypedDefocus(settings, typed.defocusText);
+    setTypedAberration(settings, typed.aberrationText);
 }
 
 void loadSettings(SaverSettings& settings, ProfileStore& store, const char* section) {
-    settings.linear = store.readInt(section, linearKey, 0);
-    settings.logarithm = store.readInt(section, logarithmKey, 1);
-    settings.enlargeFactor = store.readInt(section, enlargeFactorKey, 10);
-    settings.displayIllustration = store.readInt(section, displayIllustrationKey, 1);
-    store.readString(section, defocusKey, defaultDefocusText, settings.defocusText, settingsTextSize);
-    store.readString(section, aberrationKey, defaultAberrationText, settings.aberrationText,
+    const SaverSettings& defaults = defaultSettings;
+    settings.linear = store.readInt(section, linearKey, defaults.linear);
+    settings.logarithm = store.readInt(section, logarithmKey, defaults.logarithm);
+    settings.enlargeFactor = store.readInt(section, enlargeFactorKey, defaults.enlargeFactor);
+    settings.displayIllustration = store.readInt(section, displayIllustrationKey, defaults.displayIllustration);
+    store.readString(section, defocusKey, defaults.defocusText, settings.defocusText, settingsTextSize);
+    store.readString(section, aberrationKey, defaults.aberrationText, settings.aberrationText,
                      settingsTextSize);
 }
 

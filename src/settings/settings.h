@@ -7,7 +7,8 @@ namespace ondelis {
 
 constexpr std::size_t settingsTextSize = 128;  // 127 bytes of text and a zero
 
-// The six stored settings and the three numbers derived from them.
+// The six stored settings and the three numbers derived from them. The
+// initial values are the defaults, for every host and every reader.
 struct SaverSettings {
     std::int32_t linear = 0;
     std::int32_t logarithm = 1;
@@ -20,6 +21,41 @@ struct SaverSettings {
     double defocusValue = 0.0;
     double gain = 0.0;
 };
+
+// The defaults, as a record that nothing has been read into.
+inline constexpr SaverSettings defaultSettings{};
+
+// The ranges a typed value must lie in; one outside them takes its default.
+// Values read from a settings file are kept as the file holds them.
+//   0 < defocus <= defocusMaximum
+//   0 < aberration coefficient <= aberrationMaximum
+//   enlargeFactorMinimum <= enlarge factor <= enlargeFactorMaximum
+constexpr double defocusMaximum = 20.0;
+constexpr double aberrationMaximum = 2.0;
+constexpr std::int32_t enlargeFactorMinimum = 1;
+constexpr std::int32_t enlargeFactorMaximum = 2147483647;
+
+// What a user typed or chose in one of the hosts' forms.
+struct TypedSettings {
+    bool linear;
+    double enlargeFactor;
+    bool displayIllustration;
+    const char* defocusText;
+    const char* aberrationText;
+};
+
+// The stored settings for typed ones: each number inside its range as typed
+// (the texts exactly as typed, cut to 127 bytes), else its default.
+void applyTypedSettings(SaverSettings& settings, const TypedSettings& typed);
+// The same rules one setting at a time, for hosts that take them so.
+std::int32_t typedEnlargeFactor(double typed);
+void setTypedDefocus(SaverSettings& settings, const char* typed);
+void setTypedAberration(SaverSettings& settings, const char* typed);
+bool defocusAccepted(const char* typed);
+bool aberrationAccepted(const char* typed);
+// One choice of scale sets both flags; only a form with two buttons sets
+// them apart.
+void setLinearScale(SaverSettings& settings, bool linear);
 
 constexpr const char* defaultSettingsSection = "ScreenSaver.Ondelis";
 constexpr const char* defaultSettingsFile = "control.ini";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -121,6 +122,58 @@ TEST(SettingsTest, DefaultsApplyToTheStoredFieldsOnly) {
     applyDefaultSettings(settings);
     expectDefaults(settings);
     EXPECT_EQ(settings.gain, 3.5);
+}
+
+// Typed values inside 0 < defocus <= 20, 0 < aberration <= 2 and
+// 1 <= enlarge <= 2147483647 are kept as typed; anything else is the default.
+TEST(SettingsTest, TypedValuesOutsideTheirRangesTakeTheirDefaults) {
+    const std::string longText(200, '7');
+    const std::string tooHigh = "1" + longText;
+    const std::string longDefocus = "0.1" + longText;
+    const std::string longAberration = "1." + longText;
+    struct {
+        bool linear;
+        double enlarge;
+        const char* defocus;
+        const char* aberration;
+        std::int32_t storedEnlarge;
+        std::string storedDefocus;
+        std::string storedAberration;
+    } cases[] = {
+        {true, 1, "20", "2", 1, "20", "2"},
+        {false, 2147483647, "0.05", "1.5 rad", 2147483647, "0.05", "1.5 rad"},
+        {false, 25.0, "7 mm", " .5e0", 25, "7 mm", " .5e0"},
+        {true, 0, "0", "0", 10, "5.0", "2.0"},
+        {false, -3, "-1", "-0.5", 10, "5.0", "2.0"},
+        {false, 2147483648.0, "20.5", "2.01", 10, "5.0", "2.0"},
+        {false, 1e300, "25", "2.5", 10, "5.0", "2.0"},
+        {false, std::nan(""), "abc", "abc", 10, "5.0", "2.0"},
+        {false, 10, "", "", 10, "5.0", "2.0"},
+        {false, 10, longText.c_str(), "1", 10, "5.0", "1"},  // 7777... is far above 20
+        {false, 10, tooHigh.c_str(), "1", 10, "5.0", "1"},
+        {false, 10, longDefocus.c_str(), longAberration.c_str(), 10, longDefocus.substr(0, 127),
+         longAberration.substr(0, 127)},
+    };
+    for (const auto& c : cases) {
+        SaverSettings settings = oddSettings();
+        applyTypedSettings(settings, {c.linear, c.enlarge, false, c.defocus, c.aberration});
+        EXPECT_EQ(settings.linear, c.linear ? 1 : 0);
+        EXPECT_EQ(settings.logarithm, c.linear ? 0 : 1);
+        EXPECT_EQ(settings.displayIllustration, 0);
+        EXPECT_EQ(settings.enlargeFactor, c.storedEnlarge) << c.enlarge;
+        EXPECT_EQ(settings.defocusText, c.storedDefocus) << c.defocus;
+        EXPECT_EQ(settings.aberrationText, c.storedAberration) << c.aberration;
+        EXPECT_EQ(defocusAccepted(c.defocus), c.storedDefocus != "5.0") << c.defocus;
+        EXPECT_EQ(aberrationAccepted(c.aberration), c.storedAberration != "2.0") << c.aberration;
+    }
+    // A text checked where it stands is left alone or replaced whole.
+    SaverSettings settings;
+    std::strcpy(settings.defocusText, "12.5 um");
+    setTypedDefocus(settings, settings.defocusText);
+    EXPECT_STREQ(settings.defocusText, "12.5 um");
+    std::strcpy(settings.aberrationText, "3");
+    setTypedAberration(settings, settings.aberrationText);
+    EXPECT_STREQ(settings.aberrationText, "2.0");
 }
 
 TEST(SettingsTest, DerivedNumbersFollowTheTexts) {

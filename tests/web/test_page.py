@@ -152,6 +152,20 @@ class Controls(PixelsMatch):
         })()""")
         # Out of the dialog's range, the aberration takes its default.
         self.assertEqual(browser.evaluate("document.getElementById('aberration').value"), "2.0")
+        # So does an enlarge factor beyond 32 bits, and the hints give the
+        # ranges the core checks.
+        browser.evaluate("""(() => {
+            const e = document.getElementById('enlarge'); e.value = '4294967297';
+            e.dispatchEvent(new Event('change'));
+        })()""")
+        self.assertEqual(browser.evaluate("document.getElementById('enlarge').value"), "10")
+        hints = browser.evaluate("['aberration', 'defocus', 'enlarge'].map("
+                                 "(id) => document.getElementById(id).parentNode.title).join('|')")
+        self.assertEqual(hints, "more than 0, at most 2.0|more than 0, at most 20.0|1 or more, in tenths")
+        browser.evaluate("""(() => {
+            const e = document.getElementById('enlarge'); e.value = '25';
+            e.dispatchEvent(new Event('change'));
+        })()""")
         self.step()
         expected = render(self.SIZE, 5, self.STEPS, {"Linear": "1", "Enlarge Factor": "25", "Defocus": "2.5"})
         self.assertSamePixels(self.SIZE, expected, "linear, gain 2.5, defocus 2.5")

@@ -161,7 +161,7 @@ class BadInput(unittest.TestCase):
         (["--geometry", "640x"], {}, 2, "--geometry"),
         (["--scale", "cubic"], {}, 2, "linear or log"),
         (["--enlarge", "ten"], {}, 2, "--enlarge"),
-        (["--enlarge", "2147483648"], {}, 2, "--enlarge"),
+        (["--enlarge", "1.5"], {}, 2, "--enlarge"),
         (["--defocus", "7" * 128], {}, 2, "127 bytes"),
         (["-window-id", "0x"], {}, 2, "window id"),
         (["-window-id", "12ab"], {}, 2, "window id"),

@@ -59,6 +59,30 @@ class WindowPixels(unittest.TestCase):
         hack.signal(15)
         self.assertEqual(hack.wait(10), 0)
 
+    def test_values_outside_the_ranges_take_the_defaults_with_a_warning(self):
+        # 200 ticks at 160x120 reach the first focal image, at -defocus; the
+        # caption shows the coefficient's text.
+        cases = [["--enlarge", "0", "--defocus", "0", "--aberration", "2.5"],
+                 ["--enlarge", "-3", "--defocus", "25", "--aberration", "abc"],
+                 ["--enlarge", "2147483648", "--defocus", "abc", "--aberration", "0"]]
+        runs = []
+        for i, args in enumerate(cases):
+            window = lab.create_window(160, 120, x=170 * i, y=750)
+            runs.append((window, lab.hack(["-window-id", hex(window), "--term", "5", "--ticks", "200"] + args),
+                         args))
+        expected = lab.render(160, 120, 5, 200)
+        for window, hack, args in runs:
+            with self.subTest(args=args):
+                lab.wait_for_picture(window, expected)
+                hack.signal(15)
+                self.assertEqual(hack.wait(10), 0)
+                warnings = hack.stderr().splitlines()
+                self.assertEqual(len(warnings), 3, warnings)
+                for warning, default in zip(warnings, ("using 10", "using 5.0", "using 2.0")):
+                    self.assertTrue(warning.startswith("ondelis: warning: ") and warning.endswith(default),
+                                    warning)
+                lab.xwin_command("destroy %x" % window)
+
     def test_resize_restarts_the_term_at_the_new_layout(self):
         window = lab.create_window(320, 240, x=0, y=500)
         hack = lab.hack(["-window-id", hex(window), "--term", "2", "--ticks", "150"])

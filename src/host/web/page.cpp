@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,15 +38,6 @@ struct Run {
 std::unique_ptr<FreeTypeFont> font;
 std::unique_ptr<Run> run;
 
-// A typed value that fails the configuration dialog's check takes its default.
-void copyChecked(char (&target)[settingsTextSize], const char* text, double low, double high,
-                 const char* fallback) {
-    const double value = std::atof(text);
-    const char* kept = value > low && value <= high ? text : fallback;
-    std::strncpy(target, kept, settingsTextSize - 1);
-    target[settingsTextSize - 1] = '\0';
-}
-
 }  // namespace
 }  // namespace ondelis
 
@@ -57,22 +46,16 @@ using namespace ondelis;
 extern "C" {
 
 // A new animation on a black area, starting at term `term` (any other value:
-// a random one), with the settings checked as the dialog's OK checks them.
-// 0 when the size is out of range.
-EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linear, int enlargeFactor,
+// a random one), with the typed settings checked as the dialog's OK checks
+// them. 0 when the size is out of range.
+EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linear, double enlargeFactor,
                                       int captions, const char* defocusText, const char* aberrationText) {
     if (width < 1 || height < 1 || width > maxSide || height > maxSide) return 0;
     if (!font) font = FreeTypeFont::openFile(captionFontFile, 0, 16);
     run.reset();
     run = std::make_unique<Run>(width, height);
     run->raster.setFont(font.get());
-    SaverSettings& settings = run->settings;
-    settings.linear = linear != 0 ? 1 : 0;
-    settings.logarithm = linear != 0 ? 0 : 1;
-    settings.enlargeFactor = enlargeFactor > 0 ? enlargeFactor : 10;
-    settings.displayIllustration = captions != 0 ? 1 : 0;
-    copyChecked(settings.defocusText, defocusText, 0.0, 20.0, "5.0");
-    copyChecked(settings.aberrationText, aberrationText, 0.0, 2.0, "2.0");
+    applyTypedSettings(run->settings, {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm();
     animationCreate(run->animation, run->raster, width, height, first);
     return 1;
@@ -118,10 +101,18 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisTermName(int term) {
 EMSCRIPTEN_KEEPALIVE int ondelisTicksPerTerm() {
     return run ? static_cast<int>(ticksPerTerm(run->layout)) : 0;
 }
-EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactor() { return run ? run->settings.enlargeFactor : 10; }
-EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() { return run ? run->settings.defocusText : "5.0"; }
-EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
-    return run ? run->settings.aberrationText : "2.0";
+EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactor() {
+    return (run ? run->settings : defaultSettings).enlargeFactor;
 }
+EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() {
+    return (run ? run->settings : defaultSettings).defocusText;
+}
+EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
+    return (run ? run->settings : defaultSettings).aberrationText;
+}
+// The ranges the page's fields accept, for their hints.
+EMSCRIPTEN_KEEPALIVE double ondelisDefocusMaximum() { return defocusMaximum; }
+EMSCRIPTEN_KEEPALIVE double ondelisAberrationMaximum() { return aberrationMaximum; }
+EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactorMinimum() { return enlargeFactorMinimum; }
 
 }  // extern "C"

@@ -1,7 +1,6 @@
 #include "host/win32/config_dialog.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "host/win32/host.h"
@@ -24,16 +23,6 @@ constexpr char aboutText[] =
     "Vovu Zozi";
 
 bool dialogInitialised = false;
-
-// A typed number outside (low, high] silently takes its default text. The
-// whole buffer is offered, so that a 127-byte text read from the file comes
-// back whole.
-void readCheckedText(HWND dialog, int control, char (&text)[settingsTextSize], double low, double high,
-                     const char* defaultText) {
-    GetDlgItemTextA(dialog, control, text, static_cast<int>(settingsTextSize));
-    const double value = std::atof(text);
-    if (!(value > low) || value > high) std::strcpy(text, defaultText);
-}
 
 // One line of the failure message: the file and the system's words for why
 // it refused.
@@ -79,11 +68,15 @@ bool acceptSettings(HWND dialog) {
     settings.linear = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LINEAR));
     settings.logarithm = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LOGARITHM));
     // Read unsigned and taken as signed: above 2147483647 counts as negative.
-    settings.enlargeFactor = static_cast<std::int32_t>(GetDlgItemInt(dialog, IDC_ENLARGE, nullptr, FALSE));
-    if (settings.enlargeFactor <= 0) settings.enlargeFactor = 10;
+    settings.enlargeFactor =
+        typedEnlargeFactor(static_cast<std::int32_t>(GetDlgItemInt(dialog, IDC_ENLARGE, nullptr, FALSE)));
     settings.displayIllustration = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_ILLUSTRATION));
-    readCheckedText(dialog, IDC_DEFOCUS, settings.defocusText, 0.0, 20.0, "5.0");
-    readCheckedText(dialog, IDC_ABERRATION, settings.aberrationText, 0.0, 2.0, "2.0");
+    // The whole buffer is offered, so that a 127-byte text read from the file
+    // comes back whole; a text outside its range is replaced by its default.
+    GetDlgItemTextA(dialog, IDC_DEFOCUS, settings.defocusText, static_cast<int>(settingsTextSize));
+    setTypedDefocus(settings, settings.defocusText);
+    GetDlgItemTextA(dialog, IDC_ABERRATION, settings.aberrationText, static_cast<int>(settingsTextSize));
+    setTypedAberration(settings, settings.aberrationText);
 
     Win32SettingsStore store(settingsFile, userSettingsFile);
     saveSettings(settings, store, settingsSection);

@@ -243,6 +243,7 @@ int run(int argc, char** argv) {
         std::printf("ondelis %s\n", ONDELIS_VERSION);
         return std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
+    for (const std::string& warning : options.warnings) printError("warning: " + warning);
 
     // The daemon names its window in the environment; a malformed name is a
     // bad argument like any other.

@@ -1,5 +1,6 @@
 #include "host/x11/options.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -27,10 +28,14 @@ const char* const hackUsageText =
     "  --settings FILE  read them from section [ScreenSaver.Ondelis] of an INI file;\n"
     "                   options after it win\n"
     "  --scale linear|log      brightness scale of the intensity pictures (log)\n"
-    "  --enlarge N             brightness gain in tenths (10)\n"
+    "  --enlarge N             brightness gain in tenths, 1 or more (10)\n"
     "  --captions, --no-captions   captions, legend, guides and marks (on)\n"
-    "  --defocus TEXT          defocus of the outer focal-plane images (5.0)\n"
-    "  --aberration TEXT       the term's coefficient, shown as typed (2.0)\n"
+    "  --defocus TEXT          defocus of the outer focal-plane images, above 0\n"
+    "                          and at most 20 (5.0)\n"
+    "  --aberration TEXT       the term's coefficient, shown as typed, above 0\n"
+    "                          and at most 2 (2.0)\n"
+    "                   a number outside its range takes the default, with a\n"
+    "                   warning; the settings file's values are taken as they are\n"
     "\n"
     "  --term K         the first term, 0 to 21 (default: chosen at random)\n"
     "  --ticks N        stop drawing after N ticks of 10 ms and keep the picture\n"
@@ -48,13 +53,17 @@ constexpr std::int64_t maxSide = 16384;
 
 std::string quoted(const std::string& text) { return quotedArgument(text); }
 
-// A signed 32-bit decimal, as the settings file may hold it.
-bool parseInt32(const std::string& text, std::int32_t& value) {
-    const bool negative = !text.empty() && text[0] == '-';
+// A signed whole number in decimal, of any size: one beyond the 32 bits is
+// as far outside the enlarge factor's range as any other.
+bool parseWholeNumber(const std::string& text, double& value) {
     const std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    std::int64_t magnitude = 0;
-    if (!parseCount(text.substr(start), negative ? 2147483648LL : 2147483647LL, magnitude)) return false;
-    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    if (start == text.size()) return false;
+    double magnitude = 0.0;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10.0 + (text[i] - '0');
+    }
+    value = text[0] == '-' ? -magnitude : magnitude;
     return true;
 }
 
@@ -202,19 +211,37 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
                 error = argument + " needs linear or log, not " + quoted(value);
                 return false;
             }
-            options.settings.linear = value == "linear" ? 1 : 0;
-            options.settings.logarithm = value == "linear" ? 0 : 1;
+            setLinearScale(options.settings, value == "linear");
         } else if (name == "-enlarge") {
-            if (!parseInt32(value, options.settings.enlargeFactor)) {
+            double typed = 0.0;
+            if (!parseWholeNumber(value, typed)) {
                 error = argument + " needs a whole number, not " + quoted(value);
                 return false;
             }
+            options.settings.enlargeFactor = typedEnlargeFactor(typed);
+            if (options.settings.enlargeFactor != typed) {
+                options.warnings.push_back(argument + " " + quoted(value) + " is not from " +
+                                           std::to_string(enlargeFactorMinimum) + " to " +
+                                           std::to_string(enlargeFactorMaximum) + "; using " +
+                                           std::to_string(options.settings.enlargeFactor));
+            }
         } else if (name == "-defocus" || name == "-aberration") {
-            char(&text)[settingsTextSize] =
-                name == "-defocus" ? options.settings.defocusText : options.settings.aberrationText;
+            const bool defocus = name == "-defocus";
+            char(&text)[settingsTextSize] = defocus ? options.settings.defocusText : options.settings.aberrationText;
             if (!copySettingText(value, text)) {
                 error = argument + " takes at most 127 bytes of text";
                 return false;
+            }
+            if (defocus) {
+                setTypedDefocus(options.settings, text);
+            } else {
+                setTypedAberration(options.settings, text);
+            }
+            if (value != text) {
+                char limit[32];
+                std::snprintf(limit, sizeof limit, "%g", defocus ? defocusMaximum : aberrationMaximum);
+                options.warnings.push_back(argument + " " + quoted(value) + " is not above 0 and at most " +
+                                           limit + "; using " + text);
             }
         } else if (name == "-term") {
             if (!parseCount(value, aberrationTermCount - 1, number)) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/arguments.h"
 #include "settings/settings.h"
@@ -30,6 +31,8 @@ struct HackOptions {
     std::int32_t term = 0;
     bool ticksGiven = false;
     std::int64_t ticks = 0;
+    // Values outside their ranges, each replaced by its default.
+    std::vector<std::string> warnings;
 };
 
 // Reads the command line into options, in order, so that a setting given
