@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "animation/animation.h"
 #include "animation/layout.h"
+#include "animation/memory_raster.h"
+#include "settings/settings.h"
 
 namespace ondelis {
 namespace {
@@ -59,6 +62,39 @@ TEST(Layout, PictureCentresOf152x112) {
     EXPECT_EQ(layout.focusCenterX[2], 125);
     EXPECT_EQ(layout.focusCenterY, 89);
     EXPECT_EQ(ticksPerTerm(layout), 274);
+}
+
+// Whatever term, settings and size, a whole cycle leaves the box black; a
+// disc that fills its corner leaves no box.
+TEST(Layout, BoxOutsidePicturesStaysBlackThroughACycle) {
+    const struct {
+        std::int32_t width, height;
+        bool room;
+    } sizes[] = {{480, 360, false}, {640, 480, true}, {1024, 768, true}, {1600, 600, false}, {1920, 1080, true}, {320, 240, false}};
+    for (const auto& size : sizes) {
+        const ScreenLayout layout = computeLayout(size.width, size.height);
+        ScreenBox box;
+        ASSERT_EQ(boxOutsidePictures(layout, 64, 13, box), size.room) << size.width << "x" << size.height;
+        if (!size.room) continue;
+        EXPECT_EQ(box.right - box.left, 64);
+        EXPECT_EQ(box.bottom - box.top, 13);
+        EXPECT_GE(box.top, captionBandHeight);
+        for (const std::int32_t term : {0, 13}) {
+            MemoryRaster raster(size.width, size.height, colorBlack);
+            SaverSettings settings;
+            ScreenLayout animationLayout;
+            AnimationState state;
+            Animation animation{settings, animationLayout, state};
+            animationCreate(animation, raster, size.width, size.height, term);
+            for (std::int64_t tick = 0; tick < ticksPerTerm(layout); ++tick) animationTick(animation);
+            animationDestroy(animation);
+            int lit = 0;
+            for (int y = box.top; y < box.bottom; ++y) {
+                for (int x = box.left; x < box.right; ++x) lit += raster.pixel(x, y) != colorBlack;
+            }
+            EXPECT_EQ(lit, 0) << size.width << "x" << size.height << " term " << term;
+        }
+    }
 }
 
 }  // namespace

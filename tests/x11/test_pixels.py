@@ -1,11 +1,12 @@
 """The hack's window shows exactly what ondelis-render draws for the same
 size, term, settings and ticks, captions included."""
 
+import re
 import signal
 import time
 import unittest
 
-from xlab import Image, Lab
+from xlab import Image, Lab, wait_until
 
 lab = None
 
@@ -67,7 +68,7 @@ class WindowPixels(unittest.TestCase):
                  ["--enlarge", "2147483648", "--defocus", "abc", "--aberration", "0"]]
         runs = []
         for i, args in enumerate(cases):
-            window = lab.create_window(160, 120, x=170 * i, y=750)
+            window = lab.create_window(160, 120, x=170 * i, y=810)
             runs.append((window, lab.hack(["-window-id", hex(window), "--term", "5", "--ticks", "200"] + args),
                          args))
         expected = lab.render(160, 120, 5, 200)
@@ -82,6 +83,38 @@ class WindowPixels(unittest.TestCase):
                     self.assertTrue(warning.startswith("ondelis: warning: ") and warning.endswith(default),
                                     warning)
                 lab.xwin_command("destroy %x" % window)
+
+    def test_fps_shows_the_pace_beside_the_pictures_and_counts_only_the_ticks(self):
+        # The corner under the caption band that the disc leaves black.
+        box = (2, 22, 66, 35)
+        lit = lambda r, g, b: r or g or b  # noqa: E731
+        window = lab.create_window(640, 480, x=490, y=490)
+        started = time.monotonic()
+        hack = lab.hack(["-window-id", hex(window), "--term", "3", "--ticks", "150", "-fps"])
+        expected = lab.render(640, 480, 3, 150)
+        self.assertEqual(expected.count(lit, box), 0)
+
+        def pictures_and_pace():
+            shown = lab.dump(window)
+            if shown is None or shown.count(lit, box) < 20:
+                return False
+            # Everything but the box is the renderer's picture.
+            rows = [shown.rgb[y * 640 * 3:(y + 1) * 640 * 3] for y in range(480)]
+            for y in range(box[1], box[3]):
+                rows[y] = rows[y][:box[0] * 3] + bytes((box[2] - box[0]) * 3) + rows[y][box[2] * 3:]
+            return b"".join(rows) == expected.rgb
+
+        wait_until(pictures_and_pace, 120, "the pictures and the frame rate", interval=0.25)
+        done = time.monotonic()
+        time.sleep(1.5)  # the finished picture is held: that time must not count
+        hack.signal(15)
+        self.assertEqual(hack.wait(10), 0)
+        match = re.fullmatch(r"ondelis: 150 ticks in ([0-9.]+) s, ([0-9.]+) per second\n", hack.stderr())
+        self.assertIsNotNone(match, hack.stderr())
+        seconds, rate = float(match.group(1)), float(match.group(2))
+        self.assertLess(seconds, done - started + 0.1)
+        self.assertAlmostEqual(rate, 150 / seconds, delta=0.02 * rate)
+        lab.xwin_command("destroy %x" % window)
 
     def test_resize_restarts_the_term_at_the_new_layout(self):
         window = lab.create_window(320, 240, x=0, y=500)

@@ -22,6 +22,7 @@
 #include "animation/memory_raster.h"
 #include "host/render/font.h"
 #include "host/x11/options.h"
+#include "host/x11/tick_pace.h"
 
 // After the core: Xlib's macros (Complex, Status, None, ...) would clash
 // with its names.
@@ -222,6 +223,32 @@ void startScene(Scene& scene, const SaverSettings& settings, RasterFont* font, i
     scene.raster->takeDirty();
 }
 
+// The -fps overlay goes where the pictures never draw, so that they keep
+// every pixel of their own; a window with no such room shows none.
+constexpr int frameRateWidth = 64;
+constexpr int frameRateHeight = 13;
+
+void showFrameRate(Scene& scene, WindowImage& image, RasterFont* font, double rate) {
+    ScreenBox box;
+    if (font == nullptr || !boxOutsidePictures(scene.layout, frameRateWidth, frameRateHeight, box)) return;
+    MemoryRaster label(frameRateWidth, frameRateHeight, colorBlack);
+    label.setFont(font);
+    label.selectSystemFont();
+    label.setBackgroundColor(colorBlack);
+    label.setTextColor(colorWhite);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f fps", rate);
+    label.drawText(text, TextRect{0, 0, frameRateWidth, frameRateHeight});
+    // Copied as pixels, so that the scene's pens, colours and font stay as
+    // the animation left them.
+    for (int y = 0; y < frameRateHeight; ++y) {
+        scene.raster->setPixelLine(box.left, box.top + y, LineAxis::row,
+                                   &label.pixels()[static_cast<std::size_t>(y) * frameRateWidth], frameRateWidth);
+    }
+    const DirtyRect dirty = scene.raster->takeDirty();
+    image.put(*scene.raster, dirty.left, dirty.top, dirty.right, dirty.bottom);
+}
+
 void endScene(Scene& scene) {
     if (scene.raster == nullptr) return;
     Animation animation{scene.settings, scene.layout, scene.state};
@@ -327,6 +354,8 @@ int run(int argc, char** argv) {
 
     std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(16);
     if (font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
+    std::unique_ptr<FreeTypeFont> frameRateFont =
+        options.fps ? FreeTypeFont::openSansWithGreek(frameRateHeight) : nullptr;
 
     // Freed before the display is closed.
     auto image = std::make_unique<WindowImage>(display, target.window, attributes);
@@ -338,8 +367,10 @@ int run(int argc, char** argv) {
 
     constexpr std::int64_t period = static_cast<std::int64_t>(timerPeriodMs) * 1000000;
     std::int64_t nextTick = monotonicNanoseconds() + period;
-    std::int64_t totalTicks = 0;
-    const std::int64_t started = monotonicNanoseconds();
+    // Only the time the ticks run counts, not a finished --ticks picture held.
+    TickPace pace;
+    const bool ticksToRun = !options.ticksGiven || options.ticks > 0;
+    if (ticksToRun) pace.start(monotonicNanoseconds());
     int exitCode = 0;
     bool running = true;
     bool destroyed = false;
@@ -397,6 +428,10 @@ int run(int argc, char** argv) {
             image->resize(newWidth, newHeight);
             exposed = DirtyRect{0, 0, newWidth, newHeight};
             nextTick = monotonicNanoseconds() + period;
+            // The new scene draws its ticks afresh.
+            if (ticksToRun) pace.start(monotonicNanoseconds());
+            double rate = 0.0;
+            if (options.fps && pace.lastShown(rate)) showFrameRate(scene, *image, frameRateFont.get(), rate);
         }
         if (!exposed.empty()) {
             image->put(*scene.raster, exposed.left, exposed.top, exposed.right, exposed.bottom);
@@ -442,9 +477,13 @@ int run(int argc, char** argv) {
             Animation animation{scene.settings, scene.layout, scene.state};
             animationTick(animation);
             ++scene.ticksDone;
-            ++totalTicks;
+            pace.tick();
             const DirtyRect dirty = scene.raster->takeDirty();
             if (!dirty.empty()) image->put(*scene.raster, dirty.left, dirty.top, dirty.right, dirty.bottom);
+            const std::int64_t drawn = monotonicNanoseconds();
+            if (options.ticksGiven && scene.ticksDone >= options.ticks) pace.stop(drawn);
+            double rate = 0.0;
+            if (options.fps && pace.takeShown(drawn, rate)) showFrameRate(scene, *image, frameRateFont.get(), rate);
             XFlush(display);
             // One tick at most is pending, as with a window timer: a late
             // tick is followed by the next one at once, never by a burst.
@@ -455,9 +494,10 @@ int run(int argc, char** argv) {
     }
 
     if (options.fps) {
-        const double seconds = static_cast<double>(monotonicNanoseconds() - started) / 1e9;
+        const std::int64_t ended = monotonicNanoseconds();
+        pace.stop(ended);
         std::fprintf(stderr, "%s: %lld ticks in %.2f s, %.1f per second\n", programName,
-                     static_cast<long long>(totalTicks), seconds, seconds > 0 ? totalTicks / seconds : 0.0);
+                     static_cast<long long>(pace.ticks()), pace.seconds(ended), pace.perSecond(ended));
     }
     endScene(scene);
     image.reset();
