@@ -83,6 +83,18 @@ class WindowPixels(unittest.TestCase):
                     self.assertTrue(warning.startswith("ondelis: warning: ") and warning.endswith(default),
                                     warning)
                 lab.xwin_command("destroy %x" % window)
+        # A settings file's values are taken as the file holds them, as the
+        # saver and the renderer take them.
+        odd = write(lab.path("odd.ini"), "[ScreenSaver.Ondelis]\nEnlarge Factor=0\nDefocus=25\n"
+                    "Aberration=abc\n")
+        window = lab.create_window(160, 120, x=510, y=810)
+        hack = lab.hack(["-window-id", hex(window), "--term", "5", "--ticks", "200", "--settings", odd])
+        odd_picture = lab.render(160, 120, 5, 200, settings=odd)
+        self.assertNotEqual(odd_picture.rgb, expected.rgb)
+        lab.wait_for_picture(window, odd_picture)
+        hack.signal(15)
+        self.assertEqual((hack.wait(10), hack.stderr()), (0, ""))
+        lab.xwin_command("destroy %x" % window)
 
     def test_fps_shows_the_pace_beside_the_pictures_and_counts_only_the_ticks(self):
         # The corner under the caption band that the disc leaves black.
