@@ -32,7 +32,8 @@ std::int64_t ticksPerTerm(const ScreenLayout& layout) {
 bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int32_t height, ScreenBox& box) {
     constexpr std::int32_t margin = 2;
     box = ScreenBox{margin, captionBandHeight + margin, margin + width, captionBandHeight + margin + height};
-    if (width < 1 || height < 1 || box.right > layout.clientWidth || box.bottom > layout.clientHeight) return false;
+    if (width < 1 || height < 1 || box.right > layout.clientWidth || box.bottom > layout.clientHeight)
+        return false;
     // The map draws the pixels at offsets (c, r) from its centre with
     // c * c + r * r <= radius * radius. In the upper left quadrant the box's
     // pixel nearest the centre is its lower right one.

@@ -49,7 +49,8 @@ bool aberrationAccepted(const char* typed) { return typedNumberAccepted(typed, a
 
 std::int32_t typedEnlargeFactor(double typed) {
     // Written so that NaN fails too.
-    if (!(typed >= enlargeFactorMinimum && typed <= enlargeFactorMaximum)) return defaultSettings.enlargeFactor;
+    if (!(typed >= enlargeFactorMinimum && typed <= enlargeFactorMaximum))
+        return defaultSettings.enlargeFactor;
     return static_cast<std::int32_t>(typed);
 }
 
@@ -79,7 +80,8 @@ void loadSettings(SaverSettings& settings, ProfileStore& store, const char* sect
     settings.linear = store.readInt(section, linearKey, defaults.linear);
     settings.logarithm = store.readInt(section, logarithmKey, defaults.logarithm);
     settings.enlargeFactor = store.readInt(section, enlargeFactorKey, defaults.enlargeFactor);
-    settings.displayIllustration = store.readInt(section, displayIllustrationKey, defaults.displayIllustration);
+    settings.displayIllustration =
+        store.readInt(section, displayIllustrationKey, defaults.displayIllustration);
     store.readString(section, defocusKey, defaults.defocusText, settings.defocusText, settingsTextSize);
     store.readString(section, aberrationKey, defaults.aberrationText, settings.aberrationText,
                      settingsTextSize);

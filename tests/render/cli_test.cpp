@@ -1,16 +1,16 @@
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,8 +84,9 @@ protected:
                 setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
             }
             const int out = open(capture("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = stderrPath.empty() ? open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                               : open(stderrPath.c_str(), O_WRONLY | O_NOCTTY);
+            const int err = stderrPath.empty()
+                                ? open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                : open(stderrPath.c_str(), O_WRONLY | O_NOCTTY);
             if (out < 0 || err < 0) _exit(127);
             if (runAs &&
                 (setgroups(0, nullptr) != 0 || setresgid(runAs->second, runAs->second, runAs->second) != 0 ||

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -20,13 +19,18 @@ using Attributes = std::map<std::string, std::string>;
 // The attributes of each element of the given tag, by its id.
 std::map<std::string, Attributes> elements(const std::string& form, const std::string& tag) {
     std::map<std::string, Attributes> found;
-    const std::regex element("<" + tag + "\\s([^>]*)/?>");
-    const std::regex attribute("([-_a-z]+)=\"([^\"]*)\"");
-    for (std::sregex_iterator e(form.begin(), form.end(), element), end; e != end; ++e) {
+    const std::string opening = "<" + tag + " ";
+    for (std::size_t at = form.find(opening); at != std::string::npos; at = form.find(opening, at + 1)) {
+        const std::string text = form.substr(at + opening.size(), form.find('>', at) - at - opening.size());
         Attributes attributes;
-        const std::string text = (*e)[1];
-        for (std::sregex_iterator a(text.begin(), text.end(), attribute); a != end; ++a) {
-            attributes[(*a)[1]] = (*a)[2];
+        // name="value" pairs, separated by blanks and line breaks.
+        for (std::size_t equals = text.find("=\""); equals != std::string::npos;
+             equals = text.find("=\"", equals + 1)) {
+            const std::size_t nameStart = text.find_last_of(" \n", equals) + 1;
+            const std::size_t valueEnd = text.find('"', equals + 2);
+            attributes[text.substr(nameStart, equals - nameStart)] =
+                text.substr(equals + 2, valueEnd - equals - 2);
+            equals = valueEnd;
         }
         found[attributes["id"]] = attributes;
     }

@@ -55,7 +55,8 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     run.reset();
     run = std::make_unique<Run>(width, height);
     run->raster.setFont(font.get());
-    applyTypedSettings(run->settings, {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
+    applyTypedSettings(run->settings,
+                       {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm();
     animationCreate(run->animation, run->raster, width, height, first);
     return 1;

@@ -243,7 +243,8 @@ void showFrameRate(Scene& scene, WindowImage& image, RasterFont* font, double ra
     // the animation left them.
     for (int y = 0; y < frameRateHeight; ++y) {
         scene.raster->setPixelLine(box.left, box.top + y, LineAxis::row,
-                                   &label.pixels()[static_cast<std::size_t>(y) * frameRateWidth], frameRateWidth);
+                                   &label.pixels()[static_cast<std::size_t>(y) * frameRateWidth],
+                                   frameRateWidth);
     }
     const DirtyRect dirty = scene.raster->takeDirty();
     image.put(*scene.raster, dirty.left, dirty.top, dirty.right, dirty.bottom);
@@ -483,7 +484,8 @@ int run(int argc, char** argv) {
             const std::int64_t drawn = monotonicNanoseconds();
             if (options.ticksGiven && scene.ticksDone >= options.ticks) pace.stop(drawn);
             double rate = 0.0;
-            if (options.fps && pace.takeShown(drawn, rate)) showFrameRate(scene, *image, frameRateFont.get(), rate);
+            if (options.fps && pace.takeShown(drawn, rate))
+                showFrameRate(scene, *image, frameRateFont.get(), rate);
             XFlush(display);
             // One tick at most is pending, as with a window timer: a late
             // tick is followed by the next one at once, never by a burst.

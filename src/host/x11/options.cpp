@@ -229,7 +229,8 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
             }
         } else if (name == "-defocus" || name == "-aberration") {
             const bool defocus = name == "-defocus";
-            char(&text)[settingsTextSize] = defocus ? options.settings.defocusText : options.settings.aberrationText;
+            char(&text)[settingsTextSize] =
+                defocus ? options.settings.defocusText : options.settings.aberrationText;
             if (!copySettingText(value, text)) {
                 error = argument + " takes at most 127 bytes of text";
                 return false;
