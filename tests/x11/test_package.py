@@ -4,6 +4,7 @@ inside it runs."""
 import gzip
 import os
 import re
+import shutil
 import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -55,6 +56,8 @@ class Package(unittest.TestCase):
                                  "./usr/share/xscreensaver/config/ondelis.xml"])
         self.assertIn("-rwxr-xr-x root/root", listing)
 
+    @unittest.skipUnless(shutil.which("lintian") and shutil.which("desktop-file-validate"),
+                         "lintian or desktop-file-validate is not installed")
     def test_lintian_and_the_desktop_file_validator_find_nothing(self):
         # Every tag, down to the pedantic and informational ones; a tag that
         # must stay goes into the package's overrides with its reason.
@@ -68,6 +71,7 @@ class Package(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertNotRegex(result.stdout, r": (error|warning): ")
 
+    @unittest.skipUnless(shutil.which("mandoc"), "mandoc is not installed")
     def test_the_man_page_is_dated_and_lists_every_option(self):
         page = installed("share", "man", "man6", "ondelis.6x.gz")
         result = subprocess.run(["mandoc", "-Tlint", page], capture_output=True, text=True, timeout=60)
