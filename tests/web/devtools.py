@@ -109,8 +109,10 @@ class Browser:
             self.next_id = 0
             target = self.command("Target.createTarget", url="about:blank")["targetId"]
             self.session = self.command("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+            self.console = []
             self.command("Page.enable", session=True)
             self.command("Runtime.enable", session=True)
+            self.command("Log.enable", session=True)
         except BaseException:
             self.close()
             raise
@@ -138,10 +140,43 @@ class Browser:
         self.socket.send(json.dumps(message))
         while True:
             reply = json.loads(self.socket.receive())
+            if "method" in reply:
+                self._note(reply)
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise RuntimeError("%s: %s" % (method, reply["error"]))
                 return reply["result"]
+
+    def _note(self, event):
+        method, params = event["method"], event.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(arg.get("value", arg.get("description", ""))) for arg in params.get("args", []))
+            self.console.append((params.get("type"), text))
+        elif method == "Log.entryAdded":
+            entry = params.get("entry", {})
+            self.console.append((entry.get("level"), entry.get("text", "") + " " + entry.get("url", "")))
+        elif method == "Runtime.exceptionThrown":
+            self.console.append(("exception", json.dumps(params.get("exceptionDetails", {}))[:2000]))
+
+    def take_console(self):
+        """(level, text) of every console message and error since the last call."""
+        self.evaluate("0")  # events that arrived meanwhile
+        seen, self.console = self.console, []
+        return seen
+
+    def press(self, key):
+        """A real key press, as the keyboard gives it: down and up."""
+        codes = {" ": ("Space", 32), "Enter": ("Enter", 13), "Tab": ("Tab", 9), "ArrowRight": ("ArrowRight", 39),
+                 "ArrowLeft": ("ArrowLeft", 37), "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40)}
+        code, number = codes.get(key, ("Key" + key.upper(), ord(key.upper())))
+        text = {" ": " ", "Enter": "\r"}.get(key, key if len(key) == 1 else "")
+        down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                "windowsVirtualKeyCode": number, "nativeVirtualKeyCode": number}
+        if text:
+            down["text"] = text
+        self.command("Input.dispatchKeyEvent", session=True, **down)
+        self.command("Input.dispatchKeyEvent", session=True, type="keyUp", key=key, code=code,
+                     windowsVirtualKeyCode=number, nativeVirtualKeyCode=number)
 
     def evaluate(self, expression):
         """The value of a JavaScript expression in the page, promises awaited."""

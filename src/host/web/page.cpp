@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "animation/caption.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
 #include "host/render/font.h"
@@ -21,6 +22,9 @@ namespace {
 // Where the page carries its caption font.
 constexpr const char* captionFontFile = "/fonts/caption.ttf";
 constexpr int maxSide = 16384;
+// Besides its two whole-area buffers a run needs lines, glyphs and the
+// allocator's own bookkeeping; this much room is asked for on top.
+constexpr std::size_t runSlack = std::size_t{16} << 20;
 
 struct Run {
     explicit Run(int width, int height)
@@ -47,12 +51,21 @@ extern "C" {
 
 // A new animation on a black area, starting at term `term` (any other value:
 // a random one), with the typed settings checked as the dialog's OK checks
-// them. 0 when the size is out of range.
+// them. 1 when it runs; 0 when the size is out of range and -1 when the
+// memory for it cannot be had, and then no animation runs.
 EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linear, double enlargeFactor,
                                       int captions, const char* defocusText, const char* aberrationText) {
+    run.reset();
     if (width < 1 || height < 1 || width > maxSide || height > maxSide) return 0;
     if (!font) font = FreeTypeFont::openFile(captionFontFile, 0, 16);
-    run.reset();
+    // A failed allocation inside the run would abort the whole module, so
+    // the memory is tried first: malloc only says no when the heap cannot
+    // grow, and what it gave back serves the buffers allocated next. The
+    // volatile keeps the compiler from taking the unused block for granted.
+    const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    void* volatile room = std::malloc(2 * area * sizeof(std::uint32_t) + runSlack);
+    if (!room) return -1;
+    std::free(room);
     run = std::make_unique<Run>(width, height);
     run->raster.setFont(font.get());
     applyTypedSettings(run->settings,
@@ -98,6 +111,24 @@ EMSCRIPTEN_KEEPALIVE int ondelisTerm() { return run ? run->state.termIndex : 0; 
 EMSCRIPTEN_KEEPALIVE int ondelisTermCount() { return aberrationTermCount; }
 EMSCRIPTEN_KEEPALIVE const char* ondelisTermName(int term) {
     return term >= 0 && term < aberrationTermCount ? aberrationTerms[term].name : "";
+}
+// The current term's caption as text, its three lines apart: the name, the
+// indices and the formula, as the band shows them.
+EMSCRIPTEN_KEEPALIVE const char* ondelisCaption() {
+    static char text[3 * captionTextSize];
+    text[0] = '\0';
+    if (!run) return text;
+    const AberrationTerm& term = aberrationTerms[run->state.termIndex];
+    char line[captionTextSize];
+    formatNameCaption(line, term.name);
+    std::strcat(text, line);
+    std::strcat(text, "\n");
+    formatIndicesCaption(line, term.n, term.m);
+    std::strcat(text, line);
+    std::strcat(text, "\n");
+    formatFormulaCaption(line, run->settings.aberrationText, term.formula);
+    std::strcat(text, line);
+    return text;
 }
 EMSCRIPTEN_KEEPALIVE int ondelisTicksPerTerm() {
     return run ? static_cast<int>(ticksPerTerm(run->layout)) : 0;
