@@ -17,9 +17,10 @@ fuzz_packages=(clang libclang-rt-14-dev)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
                 imagemagick python3 fonts-vlgothic libxdamage1 nsis)
 # The page: emscripten, the tools that fetch and unpack FreeType's Debian
-# source, the caption font, and the browser its tests run in.
+# source, the caption font, the two browsers its tests run in, and node for
+# the accessibility checker its tests inject.
 web_packages=(emscripten cmake make dpkg-dev xz-utils ca-certificates debian-archive-keyring fontconfig
-              fonts-dejavu-core chromium python3)
+              fonts-dejavu-core chromium firefox-esr python3 nodejs)
 
 missing_packages() {
     local package
@@ -58,8 +59,23 @@ build_native() {
     cmake --build --preset native -j "$jobs"
 }
 
+# The page's tests inject axe-core, pinned by tests/web/package-lock.json and
+# installed into the build tree, never system-wide.
+install_web_test_modules() {
+    # Debian's nodejs comes without npm; other builds of node carry their own.
+    command -v npm >/dev/null || ensure_packages npm
+    local dir="$repo_root/build/web/npm"
+    mkdir -p "$dir"
+    if ! cmp -s "$repo_root/tests/web/package-lock.json" "$dir/package-lock.json" ||
+        [ ! -f "$dir/node_modules/axe-core/axe.min.js" ]; then
+        cp "$repo_root/tests/web/package.json" "$repo_root/tests/web/package-lock.json" "$dir/"
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >&2)
+    fi
+}
+
 build_web() {
     ensure_packages "${web_packages[@]}"
+    install_web_test_modules
     # Debian's emcc finds its JavaScript modules only through NODE_PATH.
     export NODE_PATH=/usr/share/nodejs
     ONDELIS_JOBS="$jobs" cmake --preset web "${cmake_extra[@]}" >/dev/null

@@ -107,8 +107,8 @@ class Browser:
         try:
             self.socket = WebSocket(self._browser_address(), timeout)
             self.next_id = 0
-            target = self.command("Target.createTarget", url="about:blank")["targetId"]
-            self.session = self.command("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+            self.target = self.command("Target.createTarget", url="about:blank")["targetId"]
+            self.session = self.command("Target.attachToTarget", targetId=self.target, flatten=True)["sessionId"]
             self.console = []
             self.command("Page.enable", session=True)
             self.command("Runtime.enable", session=True)
@@ -168,7 +168,7 @@ class Browser:
         """A real key press, as the keyboard gives it: down and up."""
         codes = {" ": ("Space", 32), "Enter": ("Enter", 13), "Tab": ("Tab", 9), "ArrowRight": ("ArrowRight", 39),
                  "ArrowLeft": ("ArrowLeft", 37), "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40)}
-        code, number = codes.get(key, ("Key" + key.upper(), ord(key.upper())))
+        code, number = codes[key] if key in codes else ("Key" + key.upper(), ord(key.upper()))
         text = {" ": " ", "Enter": "\r"}.get(key, key if len(key) == 1 else "")
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
                 "windowsVirtualKeyCode": number, "nativeVirtualKeyCode": number}
@@ -177,6 +177,18 @@ class Browser:
         self.command("Input.dispatchKeyEvent", session=True, **down)
         self.command("Input.dispatchKeyEvent", session=True, type="keyUp", key=key, code=code,
                      windowsVirtualKeyCode=number, nativeVirtualKeyCode=number)
+
+    def move_pointer(self, x, y):
+        self.command("Input.dispatchMouseEvent", session=True, type="mouseMoved", x=x, y=y)
+
+    def hide_page(self):
+        """Puts another tab in front, which hides the page."""
+        self.other_tab = self.command("Target.createTarget", url="about:blank", newWindow=False)["targetId"]
+        self.command("Target.activateTarget", targetId=self.other_tab)
+
+    def show_page(self):
+        self.command("Target.closeTarget", targetId=self.other_tab)
+        self.command("Target.activateTarget", targetId=self.target)
 
     def evaluate(self, expression):
         """The value of a JavaScript expression in the page, promises awaited."""
