@@ -176,7 +176,8 @@ class Controls(PixelsMatch):
         click("pause")
 
     def step(self):
-        browser.evaluate("for (let i = 0; i < %d; ++i) document.getElementById('step').click()" % self.STEPS)
+        browser.evaluate("(() => { for (let i = 0; i < %d; ++i) document.getElementById('step').click(); return 0; })()"
+                         % self.STEPS)
 
     def test_a_control_or_key_gives_that_terms_pictures(self):
         cases = [
@@ -438,6 +439,9 @@ class Accessible(unittest.TestCase):
 
     def axe_violations(self):
         if not hasattr(Accessible, "axe"):
+            if not os.path.isfile(paths.axe):
+                self.fail("axe-core is not installed at %s: scripts/test installs it (install_web_test_modules in"
+                          " scripts/common.sh)" % paths.axe)
             with open(paths.axe) as f:
                 Accessible.axe = f.read()
         browser.evaluate("(() => { (0, eval)(%s); return 0; })()" % json.dumps(self.axe))
