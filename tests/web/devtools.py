@@ -231,6 +231,9 @@ class Browser:
         return value[0], value[1], base64.b64decode(value[2])
 
     def close(self):
+        if getattr(self, "closed", False):
+            return
+        self.closed = True
         if self.socket:
             self.socket.close()
         try:

@@ -209,6 +209,9 @@ class Browser:
         self.command("WebDriver:SwitchToWindow", handle=self.tab, focus=True)
 
     def close(self):
+        if getattr(self, "closed", False):
+            return
+        self.closed = True
         if self.sock:
             try:
                 self.command("Marionette:Quit", flags=["eForceQuit"])

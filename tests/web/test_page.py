@@ -552,4 +552,10 @@ if __name__ == "__main__":
     paths.page, paths.render, paths.axe = args.page, args.render, args.axe
     paths.browser = args.chromium or args.firefox
     firefox = bool(args.firefox)
-    sys.exit(run_tests(sys.modules[__name__], rest))
+    try:
+        status = run_tests(sys.modules[__name__], rest)
+    finally:
+        # Also when ctest's SIGTERM cuts the run short of the module's cleanups.
+        if browser:
+            browser.close()
+    sys.exit(status)
