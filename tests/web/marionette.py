@@ -181,11 +181,26 @@ class Browser:
 
     def take_console(self):
         """(level, text) of every console message since the last call."""
-        # The console writes its lines as "console.warn: text" (or .log, ...).
-        self.evaluate("0")
-        time.sleep(0.2)
+        # The console writes its lines as "console.warn: text" (or .log, ...),
+        # in the order the page wrote them: a mark that the page itself logs
+        # comes after everything before it.
+        self.marks = getattr(self, "marks", 0) + 1
+        mark = "ondelis-console-mark-%d" % self.marks
+        self.evaluate("""(() => {
+            const script = document.createElement('script');
+            script.textContent = %s;
+            document.head.appendChild(script);
+            script.remove();
+            return 0;
+        })()""" % json.dumps("console.log(%s)" % json.dumps(mark)))
+
+        def marked():
+            with self.output_lock:
+                return any(mark in line for line in self.output)
+        self.wait_for(marked, "the console's lines")
         with self.output_lock:
-            lines, self.output = self.output, []
+            end = next(i for i, line in enumerate(self.output) if mark in line)
+            lines, self.output = self.output[:end], self.output[end + 1:]
         seen = []
         for line in lines:
             for level in ("log", "info", "warn", "error", "debug"):
