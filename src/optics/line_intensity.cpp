@@ -1,7 +1,5 @@
 #include "optics/line_intensity.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "optics/picture_math.h"
 #include "optics/pupil_sums.h"
 #include "optics/radial.h"
+#include "optics/simd.h"
 
 namespace ondelis {
 
@@ -179,45 +178,45 @@ constexpr RhoPairs rhoPairs;
 // sums of a pass and its operands fit eight registers (all that 32-bit x86
 // has); each sum still adds its terms in the same order.
 void pupilSums(const PlaneTable& table, const double* row, PupilSums& sums) {
-    __m128d s00 = _mm_setzero_pd();
-    __m128d s1m = _mm_setzero_pd();
-    __m128d s20 = _mm_setzero_pd();
-    __m128d s3m = _mm_setzero_pd();
-    __m128d s40 = _mm_setzero_pd();
+    simd::Double2 s00 = simd::zero();
+    simd::Double2 s1m = simd::zero();
+    simd::Double2 s20 = simd::zero();
+    simd::Double2 s3m = simd::zero();
+    simd::Double2 s40 = simd::zero();
     for (int i = 0; i < radialSteps; ++i) {
-        const __m128d rho = _mm_load_pd(rhoPairs.value[i]);
-        const __m128d j0 = _mm_set1_pd(row[i * 5]);
-        const __m128d jm = _mm_set1_pd(row[i * 5 + 1]);
-        s00 = _mm_add_pd(s00, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[0][i]), j0), rho));
-        s1m = _mm_add_pd(s1m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[1][i]), jm), rho));
-        s20 = _mm_add_pd(s20, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[2][i]), j0), rho));
-        s3m = _mm_add_pd(s3m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[3][i]), jm), rho));
-        s40 = _mm_add_pd(s40, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[4][i]), j0), rho));
+        const simd::Double2 rho = simd::loadAligned(rhoPairs.value[i]);
+        const simd::Double2 j0 = simd::broadcast(row[i * 5]);
+        const simd::Double2 jm = simd::broadcast(row[i * 5 + 1]);
+        s00 = simd::add(s00, simd::mul(simd::mul(simd::load(table.products[0][i]), j0), rho));
+        s1m = simd::add(s1m, simd::mul(simd::mul(simd::load(table.products[1][i]), jm), rho));
+        s20 = simd::add(s20, simd::mul(simd::mul(simd::load(table.products[2][i]), j0), rho));
+        s3m = simd::add(s3m, simd::mul(simd::mul(simd::load(table.products[3][i]), jm), rho));
+        s40 = simd::add(s40, simd::mul(simd::mul(simd::load(table.products[4][i]), j0), rho));
     }
-    _mm_storeu_pd(sums.pair[pair00], s00);
-    _mm_storeu_pd(sums.pair[pair1m], s1m);
-    _mm_storeu_pd(sums.pair[pair20], s20);
-    _mm_storeu_pd(sums.pair[pair3m], s3m);
-    _mm_storeu_pd(sums.pair[pair40], s40);
-    __m128d s22m = _mm_setzero_pd();
-    __m128d s33m = _mm_setzero_pd();
-    __m128d s42m = _mm_setzero_pd();
-    __m128d s44m = _mm_setzero_pd();
+    simd::store(sums.pair[pair00], s00);
+    simd::store(sums.pair[pair1m], s1m);
+    simd::store(sums.pair[pair20], s20);
+    simd::store(sums.pair[pair3m], s3m);
+    simd::store(sums.pair[pair40], s40);
+    simd::Double2 s22m = simd::zero();
+    simd::Double2 s33m = simd::zero();
+    simd::Double2 s42m = simd::zero();
+    simd::Double2 s44m = simd::zero();
     for (int i = 0; i < radialSteps; ++i) {
-        const __m128d rho = _mm_load_pd(rhoPairs.value[i]);
-        const __m128d j2m = _mm_set1_pd(row[i * 5 + 2]);
-        const __m128d j3m = _mm_set1_pd(row[i * 5 + 3]);
-        const __m128d j4m = _mm_set1_pd(row[i * 5 + 4]);
-        const __m128d cs4 = _mm_loadu_pd(table.products[4][i]);
-        s22m = _mm_add_pd(s22m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[2][i]), j2m), rho));
-        s33m = _mm_add_pd(s33m, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(table.products[3][i]), j3m), rho));
-        s42m = _mm_add_pd(s42m, _mm_mul_pd(_mm_mul_pd(cs4, j2m), rho));
-        s44m = _mm_add_pd(s44m, _mm_mul_pd(_mm_mul_pd(cs4, j4m), rho));
+        const simd::Double2 rho = simd::loadAligned(rhoPairs.value[i]);
+        const simd::Double2 j2m = simd::broadcast(row[i * 5 + 2]);
+        const simd::Double2 j3m = simd::broadcast(row[i * 5 + 3]);
+        const simd::Double2 j4m = simd::broadcast(row[i * 5 + 4]);
+        const simd::Double2 cs4 = simd::load(table.products[4][i]);
+        s22m = simd::add(s22m, simd::mul(simd::mul(simd::load(table.products[2][i]), j2m), rho));
+        s33m = simd::add(s33m, simd::mul(simd::mul(simd::load(table.products[3][i]), j3m), rho));
+        s42m = simd::add(s42m, simd::mul(simd::mul(cs4, j2m), rho));
+        s44m = simd::add(s44m, simd::mul(simd::mul(cs4, j4m), rho));
     }
-    _mm_storeu_pd(sums.pair[pair22m], s22m);
-    _mm_storeu_pd(sums.pair[pair33m], s33m);
-    _mm_storeu_pd(sums.pair[pair42m], s42m);
-    _mm_storeu_pd(sums.pair[pair44m], s44m);
+    simd::store(sums.pair[pair22m], s22m);
+    simd::store(sums.pair[pair33m], s33m);
+    simd::store(sums.pair[pair42m], s42m);
+    simd::store(sums.pair[pair44m], s44m);
 }
 
 // seriesIntensity with each pair's C and S in the two lanes of one
@@ -228,74 +227,69 @@ struct PackedSeries {
     double sigma;
     std::int32_t turnM;   // m mod 4
     std::int32_t turn3M;  // 3m mod 4
-    __m128d alpha;
-    __m128d alpha2;
-    __m128d alpha3;
-    __m128d alpha4;
+    simd::Double2 alpha;
+    simd::Double2 alpha2;
+    simd::Double2 alpha3;
+    simd::Double2 alpha4;
 
     explicit PackedSeries(const SeriesFactors& series)
         : sigma(series.sigma),
           turnM(series.m % 4),
           turn3M((3 * series.m) % 4),
-          alpha(_mm_set1_pd(series.alpha)),
-          alpha2(_mm_set1_pd(series.alpha2)),
-          alpha3(_mm_set1_pd(series.alpha3)),
-          alpha4(_mm_set1_pd(series.alpha4)) {}
+          alpha(simd::broadcast(series.alpha)),
+          alpha2(simd::broadcast(series.alpha2)),
+          alpha3(simd::broadcast(series.alpha3)),
+          alpha4(simd::broadcast(series.alpha4)) {}
 };
 
-const __m128d signLow = _mm_set_pd(0.0, -0.0);
-const __m128d signHigh = _mm_set_pd(-0.0, 0.0);
-const __m128d signBoth = _mm_set_pd(-0.0, -0.0);
-
-__m128d swapped(__m128d v) { return _mm_shuffle_pd(v, v, 1); }
-
 // (-i)^j (x + iy) as (re, im), for j mod 4.
-__m128d turned(__m128d v, std::int32_t j) {
+simd::Double2 turned(simd::Double2 v, std::int32_t j) {
     switch (j) {
         case 1:
-            return _mm_xor_pd(swapped(v), signHigh);  // (y, -x)
+            return simd::negateHigh(simd::swapLanes(v));  // (y, -x)
         case 2:
-            return _mm_xor_pd(v, signBoth);  // (-x, -y)
+            return simd::negateBoth(v);  // (-x, -y)
         case 3:
-            return _mm_xor_pd(swapped(v), signLow);  // (-y, x)
+            return simd::negateLow(simd::swapLanes(v));  // (-y, x)
         default:
             return v;
     }
 }
 
 // ((w g) * sums) / N in both lanes.
-__m128d scaledPair(double factor, __m128d sums) {
-    return _mm_div_pd(_mm_mul_pd(_mm_set1_pd(factor), sums), _mm_set1_pd(static_cast<double>(radialSteps)));
+simd::Double2 scaledPair(double factor, simd::Double2 sums) {
+    return simd::div(simd::mul(simd::broadcast(factor), sums),
+                     simd::broadcast(static_cast<double>(radialSteps)));
 }
 
-[[gnu::always_inline]] inline double packedIntensity(const __m128d (&s)[pupilPairCount],
+[[gnu::always_inline]] inline double packedIntensity(const simd::Double2 (&s)[pupilPairCount],
                                                      const PackedSeries& series,
                                                      const AngularFactors& angle) {
     const double sigma = series.sigma;
-    const __m128d p00 = scaledPair(2.0 * 1.0, s[pair00]);
-    const __m128d p1m = turned(scaledPair(2.0 * angle.cos1, s[pair1m]), series.turnM);
-    const __m128d p20 = scaledPair((1.0 / 2.0) * 1.0, s[pair20]);
-    const __m128d p22m = scaledPair((sigma * (1.0 / 2.0)) * angle.cos2, s[pair22m]);
-    const __m128d p3m = turned(scaledPair((1.0 / 4.0) * angle.cos1, s[pair3m]), series.turnM);
-    const __m128d p33m = turned(scaledPair((1.0 / 12.0) * angle.cos3, s[pair33m]), series.turn3M);
-    const __m128d p40 = scaledPair((1.0 / 32.0) * 1.0, s[pair40]);
-    const __m128d p42m = scaledPair((sigma * (1.0 / 24.0)) * angle.cos2, s[pair42m]);
-    const __m128d p44m = scaledPair((1.0 / 96.0) * angle.cos4, s[pair44m]);
+    const simd::Double2 p00 = scaledPair(2.0 * 1.0, s[pair00]);
+    const simd::Double2 p1m = turned(scaledPair(2.0 * angle.cos1, s[pair1m]), series.turnM);
+    const simd::Double2 p20 = scaledPair((1.0 / 2.0) * 1.0, s[pair20]);
+    const simd::Double2 p22m = scaledPair((sigma * (1.0 / 2.0)) * angle.cos2, s[pair22m]);
+    const simd::Double2 p3m = turned(scaledPair((1.0 / 4.0) * angle.cos1, s[pair3m]), series.turnM);
+    const simd::Double2 p33m = turned(scaledPair((1.0 / 12.0) * angle.cos3, s[pair33m]), series.turn3M);
+    const simd::Double2 p40 = scaledPair((1.0 / 32.0) * 1.0, s[pair40]);
+    const simd::Double2 p42m = scaledPair((sigma * (1.0 / 24.0)) * angle.cos2, s[pair42m]);
+    const simd::Double2 p44m = scaledPair((1.0 / 96.0) * angle.cos4, s[pair44m]);
 
-    const __m128d t0 = p00;
-    const __m128d t1 = p1m;
-    const __m128d t2 = _mm_add_pd(p20, p22m);
-    const __m128d t3 = _mm_add_pd(p3m, p33m);
-    const __m128d t4 = _mm_add_pd(_mm_add_pd(p40, p42m), p44m);
+    const simd::Double2 t0 = p00;
+    const simd::Double2 t1 = p1m;
+    const simd::Double2 t2 = simd::add(p20, p22m);
+    const simd::Double2 t3 = simd::add(p3m, p33m);
+    const simd::Double2 t4 = simd::add(simd::add(p40, p42m), p44m);
 
     // re = t0.re - a t1.im - a^2 t2.re + a^3 t3.im + a^4 t4.re, and
     // im = t0.im + a t1.re - a^2 t2.im - a^3 t3.re + a^4 t4.im, side by side.
-    __m128d u = _mm_add_pd(t0, _mm_mul_pd(series.alpha, _mm_xor_pd(swapped(t1), signLow)));
-    u = _mm_sub_pd(u, _mm_mul_pd(series.alpha2, t2));
-    u = _mm_add_pd(u, _mm_mul_pd(series.alpha3, _mm_xor_pd(swapped(t3), signHigh)));
-    u = _mm_add_pd(u, _mm_mul_pd(series.alpha4, t4));
-    const __m128d squares = _mm_mul_pd(u, u);
-    return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+    simd::Double2 u = simd::add(t0, simd::mul(series.alpha, simd::negateLow(simd::swapLanes(t1))));
+    u = simd::sub(u, simd::mul(series.alpha2, t2));
+    u = simd::add(u, simd::mul(series.alpha3, simd::negateHigh(simd::swapLanes(t3))));
+    u = simd::add(u, simd::mul(series.alpha4, t4));
+    const simd::Double2 squares = simd::mul(u, u);
+    return simd::laneSum(squares);
 }
 
 // seriesIntensity, with the angular factors kept while phi repeats, as it
@@ -316,8 +310,8 @@ struct Combiner {
             phiBits = bitsOf(phi);
             haveAngle = true;
         }
-        __m128d pairs[pupilPairCount];
-        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = _mm_loadu_pd(sums.pair[k]);
+        simd::Double2 pairs[pupilPairCount];
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::load(sums.pair[k]);
         return packedIntensity(pairs, packed, angle);
     }
 };
@@ -431,15 +425,14 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
 // sines 0 (+0, as a sum of zeros from +0 is) or negated where the record
 // holds another plane's.
 [[gnu::always_inline]] inline void keptPlanePairs(const KeptPlane& plane, const double* record,
-                                                  __m128d (&pairs)[pupilPairCount]) {
+                                                  simd::Double2 (&pairs)[pupilPairCount]) {
     const double* block = record + plane.offset;
     if (plane.zeroSine) {
-        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = _mm_load_sd(block + k);
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::loadLow(block + k);
     } else if (plane.negateSine) {
-        for (std::size_t k = 0; k < pairCount; ++k)
-            pairs[k] = _mm_xor_pd(_mm_loadu_pd(block + 2 * k), signHigh);
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::negateHigh(simd::load(block + 2 * k));
     } else {
-        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = _mm_loadu_pd(block + 2 * k);
+        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::load(block + 2 * k);
     }
 }
 
@@ -587,7 +580,7 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
 
     const PackedSeries series(seriesFactors(aberration));
     PupilSums sums;
-    __m128d pairs[pupilPairCount];
+    simd::Double2 pairs[pupilPairCount];
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
         if (slot == -3) {
@@ -606,7 +599,7 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
             e.besselScratch.resize(besselRowDoubles);
             fillBesselRow(v[k], e.orders, e.besselScratch.data());
             pupilSums(e.keptTables[planeIndex], e.besselScratch.data(), sums);
-            for (std::size_t q = 0; q < pairCount; ++q) pairs[q] = _mm_loadu_pd(sums.pair[q]);
+            for (std::size_t q = 0; q < pairCount; ++q) pairs[q] = simd::load(sums.pair[q]);
         }
         intensity[k] = packedIntensity(pairs, series, e.keptLineAngles[static_cast<std::size_t>(k)]);
     }
