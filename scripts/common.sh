@@ -16,6 +16,10 @@ x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file linti
 fuzz_packages=(clang libclang-rt-14-dev)
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
                 imagemagick python3 fonts-vlgothic libxdamage1 nsis)
+# The core, the renderer, the hack and the unit tests cross-built for arm64,
+# run under qemu-user, against the multiarch :arm64 libraries.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libgtest-dev:arm64 libpng-dev:arm64
+                libfreetype-dev:arm64 libfontconfig-dev:arm64 libx11-dev:arm64)
 # The page: emscripten, the tools that fetch and unpack FreeType's Debian
 # source, the caption font, the two browsers its tests run in, and node for
 # the accessibility checker its tests inject.
@@ -39,9 +43,10 @@ ensure_packages() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: $(echo $missing)" >&2
-    if echo "$missing" | grep -q ':i386'; then
-        dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
-    fi
+    local arch
+    for arch in $(echo "$missing" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+        dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo[@]}" dpkg --add-architecture "$arch"
+    done
     # Another install may hold dpkg's lock for a while: wait for it rather
     # than fail.
     local lock_wait=(-o DPkg::Lock::Timeout=900)
@@ -86,6 +91,12 @@ build_win32() {
     ensure_packages "${win32_packages[@]}"
     cmake --preset win32 "${cmake_extra[@]}" >/dev/null
     cmake --build --preset win32 -j "$jobs"
+}
+
+build_arm64() {
+    ensure_packages "${arm64_packages[@]}"
+    cmake --preset arm64 "${cmake_extra[@]}" >/dev/null
+    cmake --build --preset arm64 -j "$jobs"
 }
 
 build_asan() {
