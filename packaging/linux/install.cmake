@@ -65,8 +65,18 @@ install(FILES "${CMAKE_BINARY_DIR}/ondelis.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications/screensavers")
 
 # cpack --config build/native/CPackConfig.cmake -G DEB
-execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE ONDELIS_DEB_ARCH
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+# The package's architecture is the target's: a cross build names it by the
+# compiler's multiarch triplet.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t "${CMAKE_LIBRARY_ARCHITECTURE}" -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE ONDELIS_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT ONDELIS_DEB_ARCH)
+    message(FATAL_ERROR "no Debian architecture for ${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+else()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE ONDELIS_DEB_ARCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
 if(NOT ONDELIS_DEB_ARCH)
   set(ONDELIS_DEB_ARCH amd64)
 endif()
