@@ -11,7 +11,8 @@
 // where there is none, to two scalar operations. Either way each operation is
 // one IEEE double operation per lane, rounded as the scalar operation is, and
 // a negation only flips the sign bit: a lane gives the scalar form's bits
-// whichever form is built.
+// whichever form is built. ONDELIS_PORTABLE_SIMD builds the portable form on
+// x86 too, to compare the two on one machine.
 
 #if defined(__SSE2__) && !defined(ONDELIS_PORTABLE_SIMD)
 #include <emmintrin.h>
