@@ -7,7 +7,9 @@
 #   tests/arm64/run.sh NATIVE_BUILD_DIR ARM64_BUILD_DIR [JOBS]
 #
 # Emulated doubles are some fifteen times slower, so of the term-by-term
-# evaluator cases only the highest degree of each order m runs.
+# evaluator cases only the highest degree of each order m runs. (The
+# renderer's command-line tests start the renderer themselves, which qemu-user
+# cannot follow without the kernel's binfmt handler; they run natively.)
 set -euo pipefail
 
 native="$1"
