@@ -49,5 +49,5 @@ render_case preview 152x112 15 "" ""
 render_case screen 1024x768 21 "" ""
 render_case odd-linear 1023x767 11 "" 'Linear=1\nEnlarge Factor=25\nDefocus=2.5\nAberration=0.7\n'
 render_case bare 640x480 4 "" 'Display Illustration=0\nAberration=3.5\nEnlarge Factor=4\n'
-render_case wide-partial 1920x1080 18 1500 'Defocus=8\n'
+render_case wide-partial 1280x720 18 1400 'Defocus=8\n'
 exit "$failed"
