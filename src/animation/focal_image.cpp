@@ -94,7 +94,7 @@ void focalImageStep(Animation& animation) {
         bytes = laterRow(image);
     } else {
         setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
-        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
         evaluatePixelLine(state.lineEvaluator, aberration, line);
         lineBrightness(line, columns, settings.linear, settings.gain, line.brightness.data());
         bytes = line.brightness.data();

@@ -102,7 +102,7 @@ void throughFocusStep(Animation& animation) {
         bytes = laterColumn(c);
     } else {
         setSectionColumn(line, layout, c);
-        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
         evaluatePixelLine(state.lineEvaluator, aberration, line);
         lineBrightness(line, rows, settings.linear, settings.gain, line.brightness.data());
         bytes = line.brightness.data();

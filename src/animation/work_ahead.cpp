@@ -122,7 +122,7 @@ void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayou
 void workAhead(Animation& animation) {
     AnimationState& state = animation.state;
     const SaverSettings& settings = animation.settings;
-    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient};
+    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
     workAheadStep(state.workAhead, state.lineEvaluator, animation.layout, aberration, settings.defocusValue,
                   state.phase);
 }

@@ -32,6 +32,9 @@ std::int32_t startOrder(double x, std::int32_t maxOrder) {
     return even < besselMaxOrder + 2 ? besselMaxOrder + 2 : even;
 }
 
+constexpr double rescaleAbove = 0x1p800;
+constexpr double rescaleBy = 0x1p-800;
+
 // Miller's backward recurrence J_(k-1) = (2k / x) J_k - J_(k+1) from an
 // arbitrary start, leaving p[k] proportional to J_k for k <= top; the result
 // is the factor that J_0 + 2 (J_2 + J_4 + ...) = 1 divides them by.
@@ -45,7 +48,17 @@ double backward(double x, std::int32_t start, std::int32_t top, double* p) {
         // 2k / x in one rounding: a reciprocal times k, rounded twice, roughly
         // doubles the error the recurrence gathers on its way through the
         // oscillating orders below x.
-        const double below = ((2.0 * static_cast<double>(k)) / x) * current - above;
+        double below = ((2.0 * static_cast<double>(k)) / x) * current - above;
+        // Orders far above x grow the values by 2k / x a step, which
+        // overflows for high orders at small x; scaling everything kept so
+        // far keeps the ratios. Orders up to 20 at x >= seriesBelow never
+        // come near this, so their bits are those of the plain recurrence.
+        if (std::fabs(below) > rescaleAbove) {
+            below = below * rescaleBy;
+            current = current * rescaleBy;
+            evenSum = evenSum * rescaleBy;
+            for (std::int32_t j = k; j <= top && j <= start; ++j) p[j] = p[j] * rescaleBy;
+        }
         above = current;
         current = below;
     }

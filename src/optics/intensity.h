@@ -9,6 +9,7 @@ struct PupilAberration {
     std::int32_t n = 0;
     std::int32_t m = 0;
     double coefficient = 0.0;  // alpha, in radians
+    bool exact = false;        // the exact model (exact_intensity.h) instead of the defined one
 };
 
 // Number of radial samples of the pupil sum; rho = i / 100, i = 0 .. 99.

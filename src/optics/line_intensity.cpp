@@ -706,6 +706,7 @@ void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size
     bool same = e.keptPlanes.size() == static_cast<std::size_t>(count);
     for (std::int32_t b = 0; same && b < count; ++b)
         same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
+    exactKeepPlanes(e.exact, u, count, expectedValues);
     if (same) return;
     forgetKeptSums(e);
     if (e.keptLines.slots) {
@@ -736,6 +737,7 @@ void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
 }
 
 void releasePlanes(LineEvaluator& e) {
+    exactReleasePlanes(e.exact);
     keepPlanes(e, nullptr, 0, 0);
     releaseVector(e.keptTables);
     releaseVector(e.keptPlanes);
@@ -763,6 +765,7 @@ std::int32_t keptPlaneAt(const LineEvaluator& e, double u) {
 bool prepareLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
                  const double* v) {
     if (count <= 0) return true;
+    if (aberration.exact) return exactPrepareLine(e.exact, aberration, u, count, v);
     if (!tabulated(aberration)) return false;
     syncTerm(e, aberration.n, aberration.m);
     if (keptPlaneAt(e, u) >= 0) {
@@ -781,6 +784,10 @@ bool prepareLine(LineEvaluator& e, const PupilAberration& aberration, double u, 
 void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
                   const double* v, const double* phi, double* intensity) {
     if (count <= 0) return;
+    if (aberration.exact) {
+        exactEvaluateLine(e.exact, aberration, u, count, v, phi, intensity);
+        return;
+    }
     if (!tabulated(aberration)) {
         for (std::int32_t k = 0; k < count; ++k)
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
@@ -796,6 +803,7 @@ void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u,
 }
 
 void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
+    if (exactGiveBackMemory(e.exact, bytes)) return;
     RetiredTables& retired = e.retired;
     if (retired.keys) {
         retired.keys.reset();
@@ -830,7 +838,7 @@ std::size_t keptLinesBytes(const KeptLines& kept) {
 
 std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
     const auto indexBytes = [](const BitsIndex& index) { return index.slots.size() * sizeof(std::int32_t); };
-    return sizeof(LineEvaluator) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
+    return sizeof(LineEvaluator) + exactLineEvaluatorBytes(e.exact) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
            indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
            e.retired.keys.size() * sizeof(std::uint64_t) + e.retired.slots.size() * sizeof(std::int32_t) +
            keptLinesBytes(e.keptLines) + keptLinesBytes(e.retired.lines) +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "optics/exact_line.h"
 #include "optics/intensity.h"
 #include "optics/pupil_sums.h"
 #include "optics/system_pages.h"
@@ -133,6 +134,9 @@ struct LineEvaluator {
     std::uint32_t lineCounter = 0;
     std::vector<PupilSums> lineSums;
     std::vector<double> besselScratch;
+
+    // The exact model's tables, used for an aberration marked exact.
+    ExactLineEvaluator exact;
 };
 
 // Declares the u values of lines that will come back with the same v values
@@ -160,7 +164,8 @@ void releasePlanes(LineEvaluator& evaluator);
 // of their two large arrays.
 void giveBackMemory(LineEvaluator& evaluator, std::size_t bytes);
 
-// intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration) for k < count.
+// intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration) for k < count, or
+// exactIntensity for an exact aberration.
 void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                   const double* v, const double* phi, double* intensity);
 

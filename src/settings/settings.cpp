@@ -15,6 +15,7 @@ constexpr const char* enlargeFactorKey = "Enlarge Factor";
 constexpr const char* displayIllustrationKey = "Display Illustration";
 constexpr const char* defocusKey = "Defocus";
 constexpr const char* aberrationKey = "Aberration";
+constexpr const char* exactOpticsKey = "Exact Optics";
 
 // A typed text is taken by the number it begins with, as atof reads it.
 bool typedNumberAccepted(const char* typed, double maximum) {
@@ -85,6 +86,7 @@ void loadSettings(SaverSettings& settings, ProfileStore& store, const char* sect
     store.readString(section, defocusKey, defaults.defocusText, settings.defocusText, settingsTextSize);
     store.readString(section, aberrationKey, defaults.aberrationText, settings.aberrationText,
                      settingsTextSize);
+    settings.exactOptics = store.readInt(section, exactOpticsKey, defaults.exactOptics);
 }
 
 bool writeIntSetting(ProfileStore& store, const char* section, const char* key, std::int32_t value) {
@@ -102,6 +104,11 @@ void saveSettings(const SaverSettings& settings, ProfileStore& store, const char
     writeIntSetting(store, section, displayIllustrationKey, settings.displayIllustration);
     store.writeString(section, defocusKey, settings.defocusText);
     store.writeString(section, aberrationKey, settings.aberrationText);
+    // Written when on, and when off only over a key the file already has, so
+    // that a file that never had it keeps its six keys as they were.
+    char stored[2];
+    if (settings.exactOptics != 0 || store.readString(section, exactOpticsKey, "", stored, sizeof stored) > 0)
+        writeIntSetting(store, section, exactOpticsKey, settings.exactOptics);
 }
 
 void deriveSettingNumbers(SaverSettings& settings) {

@@ -16,6 +16,7 @@ struct SaverSettings {
     std::int32_t displayIllustration = 1;
     char defocusText[settingsTextSize] = "5.0";
     char aberrationText[settingsTextSize] = "2.0";
+    std::int32_t exactOptics = 0;  // on: the exact optics model instead of the defined one
 
     double aberrationCoefficient = 0.0;
     double defocusValue = 0.0;

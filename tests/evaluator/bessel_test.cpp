@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bessel_reference.h"
+#include "bessel_wide_reference.h"
 #include "optics/bessel.h"
 
 namespace ondelis {
@@ -27,6 +28,20 @@ TEST(BesselJ, MatchesHighPrecisionReference) {
         const double error = std::fabs(value - row.value);
         EXPECT_LE(error, tolerance) << "J_" << row.order << "(" << row.x << ") = " << value << ", want "
                                     << row.value;
+    }
+}
+
+// The exact model's range: orders past 20 and negative arguments, through
+// both entry points (besselJAll gives all orders up to the one asked).
+TEST(BesselJ, MatchesHighPrecisionReferenceBeyondTheDefinedRange) {
+    std::vector<double> all;
+    for (const BesselReference& row : besselWideReference) {
+        const double value = besselJ(row.order, row.x);
+        EXPECT_LE(std::fabs(value - row.value), tolerance)
+            << "J_" << row.order << "(" << row.x << ") = " << value << ", want " << row.value;
+        all.resize(static_cast<std::size_t>(row.order) + 1);
+        besselJAll(row.x, row.order, all.data());
+        EXPECT_EQ(bits(all.back()), bits(value)) << "J_" << row.order << "(" << row.x << ")";
     }
 }
 

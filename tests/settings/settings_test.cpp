@@ -48,6 +48,7 @@ void expectDefaults(const SaverSettings& settings) {
     EXPECT_EQ(settings.displayIllustration, 1);
     EXPECT_STREQ(settings.defocusText, "5.0");
     EXPECT_STREQ(settings.aberrationText, "2.0");
+    EXPECT_EQ(settings.exactOptics, 0);
 }
 
 SaverSettings oddSettings() {
@@ -57,6 +58,7 @@ SaverSettings oddSettings() {
     settings.enlargeFactor = -5;
     settings.displayIllustration = 7;
     std::strcpy(settings.defocusText, "7 mm");
+    settings.exactOptics = 3;
     std::strcpy(settings.aberrationText, "0.25");
     return settings;
 }
@@ -74,6 +76,7 @@ TEST(SettingsTest, LoadReadsTheSixKeysInOrderWithTheirDefaults) {
                                "int Sec/Display Illustration 1",
                                "string Sec/Defocus 5.0 128",
                                "string Sec/Aberration 2.0 128",
+                               "int Sec/Exact Optics 0",
                            }));
     expectDefaults(settings);
 }
@@ -88,7 +91,16 @@ TEST(SettingsTest, SaveWritesTheSixKeysInOrder) {
                                "write Sec/Display Illustration=7",
                                "write Sec/Defocus=7 mm",
                                "write Sec/Aberration=0.25",
+                               "write Sec/Exact Optics=3",
                            }));
+}
+
+TEST(SettingsTest, SaveWritesExactOpticsWhenOnOrAlreadyStored) {
+    SaverSettings settings;
+    settings.exactOptics = 1;
+    RecordingStore store;
+    saveSettings(settings, store, "Sec");
+    EXPECT_EQ(store.calls.back(), "write Sec/Exact Optics=1");
 }
 
 TEST(SettingsTest, WriteIntSettingWritesTheUnsignedForm) {
@@ -257,9 +269,23 @@ TEST_F(SettingsFileTest, SaveKeepsTheRestOfControlIni) {
               "Logarithm=1\r\n"
               "Display Illustration=7\r\n"
               "Defocus=7 mm\r\n"
+              "Exact Optics=3\r\n"
               "\r\n"
               "[Patterns]\r\n"
               "(None)=(None)\r\n");
+}
+
+TEST_F(SettingsFileTest, ExactOpticsTurnedOffOverwritesTheStoredKey) {
+    std::string path = writeFile(defaultSettingsFile, "[ScreenSaver.Ondelis]\r\nExact Optics=1\r\n");
+    IniProfile profile(path);
+    SaverSettings settings;
+    loadSettings(settings, profile, section);
+    EXPECT_EQ(settings.exactOptics, 1);
+    settings.exactOptics = 0;
+    saveSettings(settings, profile, section);
+    loadSettings(settings, profile, section);
+    EXPECT_EQ(settings.exactOptics, 0);
+    EXPECT_NE(readFile(path).find("Exact Optics=0\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, SavedSettingsLoadBack) {

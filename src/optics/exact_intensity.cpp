@@ -1,0 +1,255 @@
+#include "optics/exact_intensity.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "optics/bessel.h"
+#include "optics/picture_math.h"
+#include "optics/radial.h"
+
+namespace ondelis {
+
+namespace {
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Gauss-Legendre nodes and weights on [0, 1]: Newton's method on P_N from
+// the usual cosine guesses, in a fixed number of steps so that every build
+// takes the same operations.
+void gaussLegendre(std::int32_t count, std::vector<double>& t, std::vector<double>& w) {
+    constexpr double piValue = 3.14159265358979323846;
+    t.assign(static_cast<std::size_t>(count), 0.0);
+    w.assign(static_cast<std::size_t>(count), 0.0);
+    const double nd = static_cast<double>(count);
+    for (std::int32_t i = 0; i < (count + 1) / 2; ++i) {
+        double x = cosine(piValue * (static_cast<double>(i) + 0.75) / (nd + 0.5));
+        double derivative = 1.0;
+        for (int step = 0; step < 8; ++step) {
+            double p0 = 1.0;
+            double p1 = x;
+            for (std::int32_t k = 2; k <= count; ++k) {
+                const double kd = static_cast<double>(k);
+                const double p2 = ((2.0 * kd - 1.0) * x * p1 - (kd - 1.0) * p0) / kd;
+                p0 = p1;
+                p1 = p2;
+            }
+            if (count == 1) p0 = 1.0;
+            derivative = nd * (x * p1 - p0) / (x * x - 1.0);
+            x = x - p1 / derivative;
+        }
+        // x near 1 is the node nearest t = 1; the mirror -x the one nearest 0.
+        const double weight = 1.0 / ((1.0 - x * x) * derivative * derivative);
+        const auto hi = static_cast<std::size_t>(count - 1 - i);
+        const auto lo = static_cast<std::size_t>(i);
+        t[hi] = 0.5 + 0.5 * x;
+        t[lo] = 0.5 - 0.5 * x;
+        w[hi] = weight;
+        w[lo] = weight;
+    }
+}
+
+// Bound on |J_k(x)| for |x| <= a: (a/2)^k / k!, and never above 1.
+double besselBound(double a, std::int32_t k) {
+    double bound = 1.0;
+    for (std::int32_t i = 1; i <= k; ++i) bound = bound * (0.5 * a) / static_cast<double>(i);
+    return bound < 1.0 ? bound : 1.0;
+}
+
+// The last harmonic K: past it, every term of U's sum is bounded by
+// 2 |J_k(a R)| |J_km(v rho)| <= 2 besselBound(a, k) besselBound(v, km), and
+// those bounds fall faster than geometrically.
+std::int32_t lastHarmonic(std::int32_t m, double alpha, double vLimit) {
+    std::int32_t k = 1;
+    for (; k < 200; ++k) {
+        const double term = 2.0 * besselBound(alpha, k) * besselBound(vLimit, k * m);
+        if (term < 1e-13) break;
+    }
+    return k;
+}
+
+// Nodes for one band. The integrand's oscillation in t comes from the
+// defocus (u / 2 a unit of t), from J_km(v sqrt t) and, for m = 0, from
+// the aberration, J_k(a R) or exp(i a R), whose R of degree n in rho is of
+// degree n / 2 in t; each of them adds nodes in proportion.
+std::int32_t nodeCount(std::int32_t n, double alpha, double vLimit, double uLimit) {
+    const double a = alpha * (static_cast<double>(n) * 0.5 + 1.0);
+    const double need = 12.0 + 0.25 * uLimit + 0.5 * vLimit + 0.6 * a + static_cast<double>(n);
+    return static_cast<std::int32_t>(need) + 1;
+}
+
+void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
+    const double scale = static_cast<double>(std::int64_t{1} << band);
+    const double vLimit = exactBandV * scale;
+    const double uLimit = exactBandU * scale;
+    const double a = std::fabs(term.alpha) <= exactAlphaLimit ? std::fabs(term.alpha) : exactAlphaLimit;
+    const std::int32_t m = term.m;
+    const std::int32_t count = nodeCount(term.n, a, vLimit, uLimit);
+    const std::int32_t harmonics = m == 0 ? 2 : lastHarmonic(m, a, vLimit) + 1;
+    nodes.count = count;
+    nodes.harmonics = harmonics;
+    nodes.maxOrder = m == 0 ? 0 : (harmonics - 1) * m;
+    std::vector<double> t;
+    std::vector<double> w;
+    gaussLegendre(count, t, w);
+    nodes.rho.resize(static_cast<std::size_t>(count));
+    nodes.halfT.resize(static_cast<std::size_t>(count));
+    nodes.weight.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(harmonics), 0.0);
+    std::vector<double> j(static_cast<std::size_t>(harmonics));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto si = static_cast<std::size_t>(i);
+        const double rho = std::sqrt(t[si]);
+        nodes.rho[si] = rho;
+        nodes.halfT[si] = 0.5 * t[si];
+        const double phase = term.alpha * radialPolynomial(rho, m, term.n);
+        double* weight = nodes.weight.data() + si * static_cast<std::size_t>(harmonics);
+        if (m == 0) {
+            weight[0] = w[si] * cosine(phase);
+            weight[1] = w[si] * sine(phase);
+        } else {
+            besselJAll(phase, harmonics - 1, j.data());
+            for (std::int32_t k = 0; k < harmonics; ++k) weight[k] = w[si] * j[static_cast<std::size_t>(k)];
+        }
+    }
+}
+
+}  // namespace
+
+std::int32_t exactBand(double u, double v) {
+    const double reach = std::fabs(u) / exactBandU > v / exactBandV ? std::fabs(u) / exactBandU : v / exactBandV;
+    std::int32_t band = 0;
+    double limit = 1.0;
+    while (band + 1 < exactBandCount && reach > limit) {
+        ++band;
+        limit = limit * 2.0;
+    }
+    return band;
+}
+
+void exactSyncTerm(ExactTerm& term, const PupilAberration& aberration) {
+    const std::uint64_t bits = bitsOf(aberration.coefficient);
+    if (term.valid && term.n == aberration.n && term.m == aberration.m && term.alphaBits == bits) return;
+    term = ExactTerm{};
+    term.valid = true;
+    term.n = aberration.n;
+    term.m = aberration.m;
+    term.alphaBits = bits;
+    term.alpha = aberration.coefficient;
+}
+
+const ExactNodes& exactNodes(ExactTerm& term, std::int32_t band) {
+    ExactNodes& nodes = term.bands[band];
+    if (nodes.count == 0) buildNodes(nodes, term, band);
+    return nodes;
+}
+
+void exactBesselRow(const ExactNodes& nodes, std::int32_t m, double v, double* row) {
+    const std::int32_t harmonics = nodes.harmonics;
+    constexpr std::int32_t onStack = 256;
+    double j[onStack];
+    std::vector<double> wide;
+    double* values = j;
+    if (nodes.maxOrder + 1 > onStack) {
+        wide.resize(static_cast<std::size_t>(nodes.maxOrder) + 1);
+        values = wide.data();
+    }
+    for (std::int32_t i = 0; i < nodes.count; ++i) {
+        const auto si = static_cast<std::size_t>(i);
+        besselJAll(v * nodes.rho[si], nodes.maxOrder, values);
+        const double* weight = nodes.weight.data() + si * static_cast<std::size_t>(harmonics);
+        double* out = row + si * static_cast<std::size_t>(harmonics);
+        if (m == 0) {
+            out[0] = weight[0] * values[0];
+            out[1] = weight[1] * values[0];
+        } else {
+            for (std::int32_t k = 0; k < harmonics; ++k) out[k] = weight[k] * values[k * m];
+        }
+    }
+}
+
+void exactDefocusFactors(const ExactNodes& nodes, double u, double* factors) {
+    for (std::int32_t i = 0; i < nodes.count; ++i) {
+        const double phase = u * nodes.halfT[static_cast<std::size_t>(i)];
+        factors[2 * i] = cosine(phase);
+        factors[2 * i + 1] = sine(phase);
+    }
+}
+
+void exactSums(const ExactNodes& nodes, const double* row, const double* factors, double* sums) {
+    const std::int32_t harmonics = nodes.harmonics;
+    for (std::int32_t k = 0; k < 2 * harmonics; ++k) sums[k] = 0.0;
+    for (std::int32_t i = 0; i < nodes.count; ++i) {
+        const double c = factors[2 * i];
+        const double s = factors[2 * i + 1];
+        const double* b = row + static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics);
+        for (std::int32_t k = 0; k < harmonics; ++k) {
+            sums[2 * k] = sums[2 * k] + b[k] * c;
+            sums[2 * k + 1] = sums[2 * k + 1] - b[k] * s;
+        }
+    }
+}
+
+double exactFromSums(std::int32_t m, std::int32_t harmonics, const double* sums, double cosMPhi) {
+    if (m == 0) {
+        // U = S_cos + i S_sin
+        const double re = sums[0] - sums[3];
+        const double im = sums[1] + sums[2];
+        return re * re + im * im;
+    }
+    // U = sum_k eps_k i^(k (1 - m)) cos(k m phi) S_k, cos(k m phi) by
+    // Chebyshev's recurrence from cos(m phi).
+    double re = sums[0];
+    double im = sums[1];
+    double before = 1.0;
+    double current = cosMPhi;
+    const std::int32_t turn = ((1 - m) % 4 + 4) % 4;  // i^(1 - m) as a quarter turn count
+    std::int32_t quarter = 0;
+    for (std::int32_t k = 1; k < harmonics; ++k) {
+        quarter = (quarter + turn) & 3;
+        const double factor = 2.0 * current;
+        const double x = factor * sums[2 * k];
+        const double y = factor * sums[2 * k + 1];
+        switch (quarter) {
+            case 0:
+                re = re + x;
+                im = im + y;
+                break;
+            case 1:  // i (x + iy)
+                re = re - y;
+                im = im + x;
+                break;
+            case 2:
+                re = re - x;
+                im = im - y;
+                break;
+            default:  // -i (x + iy)
+                re = re + y;
+                im = im - x;
+                break;
+        }
+        const double next = 2.0 * cosMPhi * current - before;
+        before = current;
+        current = next;
+    }
+    return re * re + im * im;
+}
+
+double exactIntensity(double u, double v, double phi, const PupilAberration& aberration) {
+    ExactTerm term;
+    exactSyncTerm(term, aberration);
+    const ExactNodes& nodes = exactNodes(term, exactBand(u, v));
+    const auto size = static_cast<std::size_t>(nodes.count) * static_cast<std::size_t>(nodes.harmonics);
+    std::vector<double> row(size);
+    std::vector<double> factors(2 * static_cast<std::size_t>(nodes.count));
+    std::vector<double> sums(2 * static_cast<std::size_t>(nodes.harmonics));
+    exactBesselRow(nodes, aberration.m, v, row.data());
+    exactDefocusFactors(nodes, u, factors.data());
+    exactSums(nodes, row.data(), factors.data(), sums.data());
+    return exactFromSums(aberration.m, nodes.harmonics, sums.data(),
+                         cosine(static_cast<double>(aberration.m) * phi));
+}
+
+}  // namespace ondelis

@@ -1,0 +1,361 @@
+#include "optics/exact_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "optics/picture_math.h"
+
+namespace ondelis {
+
+namespace {
+
+constexpr std::size_t chunkDoubles = std::size_t{1} << 17;  // 1 MiB
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+std::size_t slotOf(std::uint64_t key, std::size_t mask) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & mask;
+}
+
+void storeDrop(ExactStore& store, std::vector<SystemArray<double>>& retired) {
+    for (auto& chunk : store.chunks) retired.push_back(std::move(chunk));
+    store = ExactStore{};
+}
+
+void storeIndex(ExactStore& store, std::size_t expected) {
+    std::size_t size = 1024;
+    while (size < 2 * expected) size *= 2;
+    store.keys = SystemArray<std::uint64_t>(size);
+    store.places = SystemArray<std::int64_t>(size);
+}
+
+double* storeFind(const ExactStore& store, std::uint64_t key) {
+    if (!store.keys) return nullptr;
+    const std::size_t mask = store.keys.size() - 1;
+    for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+        const std::int64_t place = store.places[i];
+        if (place == 0) return nullptr;
+        if (store.keys[i] == key) {
+            const std::int64_t at = place - 1;
+            return store.chunks[static_cast<std::size_t>(at >> 32)].get() + (at & 0xffffffff);
+        }
+    }
+}
+
+// Room for a record of `size` doubles under `key`, or none past the limit.
+double* storeAdd(ExactStore& store, std::uint64_t key, std::size_t size, std::size_t limitBytes) {
+    if (size > chunkDoubles) return nullptr;
+    if (!store.keys) storeIndex(store, 0);
+    if (2 * (store.entries + 1) > store.keys.size()) {
+        // Grow the index; the records stay where they are.
+        if (store.bytes + 4 * store.keys.size() * sizeof(std::uint64_t) > limitBytes) return nullptr;
+        SystemArray<std::uint64_t> keys = std::move(store.keys);
+        SystemArray<std::int64_t> places = std::move(store.places);
+        storeIndex(store, keys.size());
+        const std::size_t mask = store.keys.size() - 1;
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            if (places[j] == 0) continue;
+            std::size_t i = slotOf(keys[j], mask);
+            while (store.places[i] != 0) i = (i + 1) & mask;
+            store.keys[i] = keys[j];
+            store.places[i] = places[j];
+        }
+    }
+    if (store.chunks.empty() || store.used + size > chunkDoubles) {
+        if (store.bytes + chunkDoubles * sizeof(double) > limitBytes) return nullptr;
+        store.chunks.emplace_back(chunkDoubles);
+        store.bytes += chunkDoubles * sizeof(double);
+        store.used = 0;
+    }
+    const std::size_t chunk = store.chunks.size() - 1;
+    double* record = store.chunks[chunk].get() + store.used;
+    const std::int64_t place = (static_cast<std::int64_t>(chunk) << 32 | static_cast<std::int64_t>(store.used)) + 1;
+    store.used += size;
+    const std::size_t mask = store.keys.size() - 1;
+    std::size_t i = slotOf(key, mask);
+    while (store.places[i] != 0) i = (i + 1) & mask;
+    store.keys[i] = key;
+    store.places[i] = place;
+    ++store.entries;
+    return record;
+}
+
+std::size_t storeBytes(const ExactStore& store) {
+    return store.bytes + store.keys.size() * (sizeof(std::uint64_t) + sizeof(std::int64_t));
+}
+
+void syncTerm(ExactLineEvaluator& e, const PupilAberration& aberration) {
+    const bool same = e.term.valid && e.term.n == aberration.n && e.term.m == aberration.m &&
+                      e.term.alphaBits == bitsOf(aberration.coefficient);
+    if (same) return;
+    exactSyncTerm(e.term, aberration);
+    storeDrop(e.rows, e.retired);
+    storeDrop(e.kept, e.retired);
+    e.keptFactors.clear();
+    e.lineValid = false;
+    for (bool& valid : e.lineFactorsValid) valid = false;
+}
+
+std::size_t rowSize(const ExactNodes& nodes) {
+    return static_cast<std::size_t>(nodes.count) * static_cast<std::size_t>(nodes.harmonics);
+}
+
+// The Bessel row of v in band `band`, kept when there is room; the first
+// double of a kept record is its band.
+const double* besselRow(ExactLineEvaluator& e, std::int32_t band, double v, bool keep, bool* full) {
+    const ExactNodes& nodes = exactNodes(e.term, band);
+    const std::uint64_t key = bitsOf(v);
+    if (double* found = storeFind(e.rows, key)) {
+        if (found[0] == static_cast<double>(band)) return found + 1;
+    } else if (keep) {
+        if (double* record = storeAdd(e.rows, key, rowSize(nodes) + 1, e.rowsLimitBytes)) {
+            record[0] = static_cast<double>(band);
+            exactBesselRow(nodes, e.term.m, v, record + 1);
+            return record + 1;
+        }
+        if (full) *full = true;
+    }
+    e.scratchRow.resize(rowSize(nodes));
+    exactBesselRow(nodes, e.term.m, v, e.scratchRow.data());
+    return e.scratchRow.data();
+}
+
+const double* keptFactors(ExactLineEvaluator& e, std::int32_t band, std::size_t plane) {
+    const std::size_t planes = e.keptU.size();
+    if (e.keptFactors.empty()) e.keptFactors.resize(planes * exactBandCount);
+    std::vector<double>& factors = e.keptFactors[static_cast<std::size_t>(band) * planes + plane];
+    if (factors.empty()) {
+        const ExactNodes& nodes = exactNodes(e.term, band);
+        factors.resize(2 * static_cast<std::size_t>(nodes.count));
+        exactDefocusFactors(nodes, e.keptU[plane], factors.data());
+    }
+    return factors.data();
+}
+
+// A kept record: for each plane its band (as a double) and 2 x harmonics sums.
+std::size_t keptRecordSize(ExactLineEvaluator& e, double v) {
+    std::size_t size = 0;
+    for (double u : e.keptU) size += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, exactBand(u, v)).harmonics);
+    return size;
+}
+
+void fillKeptRecord(ExactLineEvaluator& e, double v, double* record) {
+    std::int32_t rowBand = -1;
+    std::vector<double> row;
+    for (std::size_t p = 0; p < e.keptU.size(); ++p) {
+        const std::int32_t band = exactBand(e.keptU[p], v);
+        const ExactNodes& nodes = exactNodes(e.term, band);
+        if (band != rowBand) {
+            row.resize(rowSize(nodes));
+            exactBesselRow(nodes, e.term.m, v, row.data());
+            rowBand = band;
+        }
+        record[0] = static_cast<double>(band);
+        exactSums(nodes, row.data(), keptFactors(e, band, p), record + 1);
+        record += 1 + 2 * static_cast<std::size_t>(nodes.harmonics);
+    }
+}
+
+const double* keptRecord(ExactLineEvaluator& e, double v, bool* full) {
+    const std::uint64_t key = bitsOf(v);
+    if (const double* found = storeFind(e.kept, key)) return found;
+    const std::size_t size = keptRecordSize(e, v);
+    double* record = storeAdd(e.kept, key, size, e.keptLimitBytes);
+    if (!record) {
+        if (full) *full = true;
+        e.scratchSums.resize(size);
+        record = e.scratchSums.data();
+    }
+    fillKeptRecord(e, v, record);
+    return record;
+}
+
+std::int32_t keptPlaneAt(const ExactLineEvaluator& e, double u) {
+    for (std::size_t p = 0; p < e.keptU.size(); ++p) {
+        if (bitsOf(e.keptU[p]) == bitsOf(u)) return static_cast<std::int32_t>(p);
+    }
+    return -1;
+}
+
+void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, const double* v, const double* phi,
+              double* intensity) {
+    const std::int32_t m = e.term.m;
+    const auto n = static_cast<std::size_t>(count);
+    const bool sameAngles = e.anglePhi.size() == n && std::memcmp(e.anglePhi.data(), phi, n * sizeof(double)) == 0;
+    if (!sameAngles) {
+        e.anglePhi.assign(phi, phi + n);
+        e.angleCos.resize(n);
+        for (std::size_t k = 0; k < n; ++k) e.angleCos[k] = cosine(static_cast<double>(m) * phi[k]);
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double* record = keptRecord(e, v[k], nullptr);
+        for (std::size_t p = 0; p < plane; ++p) {
+            const auto band = static_cast<std::int32_t>(record[0]);
+            record += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, band).harmonics);
+        }
+        const auto band = static_cast<std::int32_t>(record[0]);
+        const std::int32_t harmonics = exactNodes(e.term, band).harmonics;
+        intensity[k] = exactFromSums(m, harmonics, record + 1, e.angleCos[static_cast<std::size_t>(k)]);
+    }
+}
+
+const double* lineFactorsFor(ExactLineEvaluator& e, std::int32_t band, double u) {
+    std::vector<double>& factors = e.lineFactors[band];
+    if (!e.lineFactorsValid[band] || e.lineFactorsU[band] != bitsOf(u)) {
+        const ExactNodes& nodes = exactNodes(e.term, band);
+        factors.resize(2 * static_cast<std::size_t>(nodes.count));
+        exactDefocusFactors(nodes, u, factors.data());
+        e.lineFactorsU[band] = bitsOf(u);
+        e.lineFactorsValid[band] = true;
+    }
+    return factors.data();
+}
+
+void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double* v, const double* phi,
+              double* intensity) {
+    const std::int32_t m = e.term.m;
+    const auto n = static_cast<std::size_t>(count);
+    const bool sameV = e.lineValid && e.lineV.size() == n && std::memcmp(e.lineV.data(), v, n * sizeof(double)) == 0;
+    // The same v at -u: every sum is the conjugate of the last line's, and
+    // every pixel keeps its band (it depends on |u|).
+    const bool mirror = sameV && bitsOf(u) == bitsOf(-e.lineU);
+    if (!mirror) {
+        if (!sameV) {
+            e.lineV.assign(v, v + n);
+            e.lineBand.resize(n);
+            std::size_t stride = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                e.lineBand[k] = exactBand(u, v[k]);
+                const std::size_t size = 2 * static_cast<std::size_t>(exactNodes(e.term, e.lineBand[k]).harmonics);
+                if (size > stride) stride = size;
+            }
+            e.lineStride = stride;
+            e.lineSums.resize(n * stride);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) e.lineBand[k] = exactBand(u, v[k]);
+        }
+        // Rows r and -r of a section column meet the same v: each distinct v
+        // (and band) is summed once, found again through a small index.
+        std::size_t size = 64;
+        while (size < 2 * n) size *= 2;
+        if (e.lineSeenKey.size() != size) {
+            e.lineSeenKey.assign(size, 0);
+            e.lineSeenAt.assign(size, 0);
+            e.lineSeenStamp.assign(size, 0);
+            e.lineStamp = 0;
+        }
+        if (++e.lineStamp == 0) {
+            std::fill(e.lineSeenStamp.begin(), e.lineSeenStamp.end(), 0u);
+            e.lineStamp = 1;
+        }
+        const std::size_t mask = size - 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            double* sums = e.lineSums.data() + k * e.lineStride;
+            const std::uint64_t key = bitsOf(v[k]);
+            std::size_t i = slotOf(key, mask);
+            bool copied = false;
+            for (; e.lineSeenStamp[i] == e.lineStamp; i = (i + 1) & mask) {
+                const auto at = static_cast<std::size_t>(e.lineSeenAt[i]);
+                if (e.lineSeenKey[i] == key && e.lineBand[at] == e.lineBand[k]) {
+                    std::memcpy(sums, e.lineSums.data() + at * e.lineStride, e.lineStride * sizeof(double));
+                    copied = true;
+                    break;
+                }
+            }
+            if (copied) continue;
+            e.lineSeenStamp[i] = e.lineStamp;
+            e.lineSeenKey[i] = key;
+            e.lineSeenAt[i] = static_cast<std::int32_t>(k);
+            const std::int32_t band = e.lineBand[k];
+            const ExactNodes& nodes = exactNodes(e.term, band);
+            const double* row = besselRow(e, band, v[k], true, nullptr);
+            exactSums(nodes, row, lineFactorsFor(e, band, u), sums);
+        }
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            double* sums = e.lineSums.data() + k * e.lineStride;
+            const std::int32_t harmonics = exactNodes(e.term, e.lineBand[k]).harmonics;
+            exactMirrorSums(harmonics, sums, sums);
+        }
+    }
+    e.lineU = u;
+    e.lineValid = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t harmonics = exactNodes(e.term, e.lineBand[k]).harmonics;
+        intensity[k] = exactFromSums(m, harmonics, e.lineSums.data() + k * e.lineStride,
+                                     cosine(static_cast<double>(m) * phi[k]));
+    }
+}
+
+}  // namespace
+
+void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues) {
+    bool same = e.keptU.size() == static_cast<std::size_t>(count);
+    for (std::int32_t p = 0; same && p < count; ++p) same = bitsOf(e.keptU[static_cast<std::size_t>(p)]) == bitsOf(u[p]);
+    if (same) return;
+    storeDrop(e.kept, e.retired);
+    e.keptU.assign(u, u + count);
+    e.keptFactors.clear();
+    e.keptExpected = expectedValues;
+}
+
+void exactReleasePlanes(ExactLineEvaluator& e) {
+    exactKeepPlanes(e, nullptr, 0, 0);
+    e.keptU.shrink_to_fit();
+    e.keptFactors.shrink_to_fit();
+}
+
+bool exactPrepareLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                      const double* v) {
+    if (count <= 0) return true;
+    syncTerm(e, aberration);
+    bool full = false;
+    if (keptPlaneAt(e, u) >= 0) {
+        if (!e.kept.keys) storeIndex(e.kept, e.keptExpected);
+        for (std::int32_t k = 0; k < count && !full; ++k) keptRecord(e, v[k], &full);
+    } else {
+        for (std::int32_t k = 0; k < count && !full; ++k) {
+            if (std::isfinite(v[k])) besselRow(e, exactBand(u, v[k]), v[k], true, &full);
+        }
+    }
+    return !full;
+}
+
+void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                       const double* v, const double* phi, double* intensity) {
+    if (count <= 0) return;
+    syncTerm(e, aberration);
+    const std::int32_t plane = keptPlaneAt(e, u);
+    if (plane >= 0) {
+        if (!e.kept.keys) storeIndex(e.kept, e.keptExpected);
+        keptLine(e, static_cast<std::size_t>(plane), count, v, phi, intensity);
+    } else {
+        freeLine(e, u, count, v, phi, intensity);
+    }
+}
+
+bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
+    if (e.retired.empty()) return false;
+    for (std::size_t freed = 0; freed < bytes && !e.retired.empty(); freed += chunkDoubles * sizeof(double))
+        e.retired.pop_back();
+    if (e.retired.empty()) e.retired.shrink_to_fit();
+    return true;
+}
+
+std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e) {
+    std::size_t bytes = storeBytes(e.rows) + storeBytes(e.kept) + e.retired.size() * chunkDoubles * sizeof(double);
+    bytes += (e.lineV.capacity() + e.lineSums.capacity() + e.anglePhi.capacity() + e.angleCos.capacity() +
+              e.scratchRow.capacity() + e.scratchSums.capacity()) *
+             sizeof(double);
+    return bytes;
+}
+
+}  // namespace ondelis

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "optics/exact_intensity.h"
+#include "optics/system_pages.h"
+
+namespace ondelis {
+
+// Variable-length records of doubles in chunks that never move, found by the
+// bits of the v they were made for through an open-addressing index.
+struct ExactStore {
+    std::vector<SystemArray<double>> chunks;
+    std::size_t used = 0;  // doubles used in the last chunk
+    SystemArray<std::uint64_t> keys;
+    SystemArray<std::int64_t> places;  // chunk << 32 | offset, + 1; 0 where empty
+    std::size_t entries = 0;
+    std::size_t bytes = 0;
+};
+
+// The exact model's side of the line evaluator, with the same sharing as the
+// defined one: the Bessel rows of each v (every column of the section meets
+// the same v values), the sums of the kept planes for each v (the three focal
+// images, rows r and -r), the mirrored section column at -u (its sums are the
+// conjugates), and cos(m phi) of a line shared by its planes. Every pixel
+// gets exactly the bits of exactIntensity.
+struct ExactLineEvaluator {
+    std::size_t rowsLimitBytes = std::size_t{32} << 20;
+    std::size_t keptLimitBytes = std::size_t{192} << 20;
+
+    ExactTerm term;
+    ExactStore rows;
+    // Kept planes: their u, and for each band the defocus factors of each.
+    std::vector<double> keptU;
+    std::vector<std::vector<double>> keptFactors;  // [band * planes + plane]
+    std::size_t keptExpected = 0;
+    ExactStore kept;
+    std::vector<SystemArray<double>> retired;  // chunks let go, given back a few a tick
+
+    // The last free line: its u and v, and the sums of each pixel.
+    std::vector<double> lineV;
+    double lineU = 0.0;
+    bool lineValid = false;
+    std::vector<std::int32_t> lineBand;
+    std::vector<double> lineSums;  // pixel k at k * stride
+    std::size_t lineStride = 0;
+    std::vector<std::uint64_t> lineSeenKey;  // the line's distinct v, by stamp
+    std::vector<std::int32_t> lineSeenAt;
+    std::vector<std::uint32_t> lineSeenStamp;
+    std::uint32_t lineStamp = 0;
+    std::vector<double> lineFactors[exactBandCount];
+    std::uint64_t lineFactorsU[exactBandCount] = {};
+    bool lineFactorsValid[exactBandCount] = {};
+    // The last kept-plane line's phi and cos(m phi).
+    std::vector<double> anglePhi;
+    std::vector<double> angleCos;
+    std::vector<double> scratchRow;
+    std::vector<double> scratchFactors;
+    std::vector<double> scratchSums;
+};
+
+void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues);
+void exactReleasePlanes(ExactLineEvaluator& e);
+bool exactPrepareLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                      const double* v);
+void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+                       const double* v, const double* phi, double* intensity);
+// Gives back to the system about `bytes` of what was let go; false when nothing was left.
+bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes);
+std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e);
+
+}  // namespace ondelis
