@@ -219,16 +219,17 @@ BENCHMARK(BM_Cycle_Direct)
     ->Unit(benchmark::kSecond);
 
 // The trefoil, against the direct cycle; and every other term, for the total
-// work of each.
+// work of each, in the defined model (exact 0) and the exact one (exact 1)
+// side by side.
 void BM_Cycle_Evaluator(benchmark::State& state) {
     const ScreenLayout layout = computeLayout(1024, 768);
     const AberrationTerm& term = aberrationTerms[state.range(0)];
-    const PupilAberration aberration{term.n, term.m, 2.0};
+    const PupilAberration aberration{term.n, term.m, 2.0, state.range(1) != 0};
     for (auto _ : state) state.SetIterationTime(evaluatorCycleSeconds(layout, aberration));
 }
 BENCHMARK(BM_Cycle_Evaluator)
-    ->DenseRange(0, aberrationTermCount - 1)
-    ->ArgName("term")
+    ->ArgsProduct({benchmark::CreateDenseRange(0, aberrationTermCount - 1, 1), {0, 1}})
+    ->ArgNames({"term", "exact"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -246,6 +247,7 @@ void BM_AnimationTicks(benchmark::State& state) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     const auto term = static_cast<std::int32_t>(state.range(2));
+    const auto exact = static_cast<std::int32_t>(state.range(3));
     constexpr int runs = 3;
     std::vector<double> seconds;
     std::vector<std::int32_t> phaseOf;
@@ -255,6 +257,7 @@ void BM_AnimationTicks(benchmark::State& state) {
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             SaverSettings settings;
+            settings.exactOptics = exact;
             ScreenLayout layout;
             AnimationState animationState;
             Animation animation{settings, layout, animationState};
@@ -311,19 +314,24 @@ void BM_AnimationTicks(benchmark::State& state) {
     state.counters["evaluatorAfterMiB"] = static_cast<double>(bytesAfter) / (1 << 20);
 }
 
-void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64_t height) {
-    for (std::int64_t term = 0; term < aberrationTermCount; ++term) b->Args({width, height, term});
+void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64_t height, std::int64_t exact) {
+    for (std::int64_t term = 0; term < aberrationTermCount; ++term) b->Args({width, height, term, exact});
 }
 
-// Every term at 3840 x 2160; at 7680 x 4320 the trefoil, the 5-point error
-// (orders up to 20) and the 12th-degree term; one term at 1024 x 768.
+// Every term at 3840 x 2160 in both models; at 7680 x 4320 the trefoil, the
+// 5-point error (orders up to 20) and the 12th-degree term; one term at
+// 1024 x 768, and every term there in the exact model.
 BENCHMARK(BM_AnimationTicks)
-    ->Apply([](benchmark::internal::Benchmark* b) { everyTerm(b, 3840, 2160); })
-    ->Args({7680, 4320, 11})
-    ->Args({7680, 4320, 15})
-    ->Args({7680, 4320, 21})
-    ->Args({1024, 768, 11})
-    ->ArgNames({"w", "h", "term"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        everyTerm(b, 3840, 2160, 0);
+        everyTerm(b, 3840, 2160, 1);
+    })
+    ->Args({7680, 4320, 11, 0})
+    ->Args({7680, 4320, 15, 0})
+    ->Args({7680, 4320, 21, 0})
+    ->Args({1024, 768, 11, 0})
+    ->Apply([](benchmark::internal::Benchmark* b) { everyTerm(b, 1024, 768, 1); })
+    ->ArgNames({"w", "h", "term", "exact"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

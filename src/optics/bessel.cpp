@@ -190,6 +190,89 @@ void backwardQuad(const double* x, const std::int32_t* orders, std::int32_t orde
     }
 }
 
+// The widest order the four-lane recurrence below keeps in registers' memory.
+constexpr std::int32_t wideMaxOrder = 255;
+
+// True where the scalar recurrence from `start` can never reach rescaleAbove:
+// each step grows the values by at most 2 start / x < 2^e.
+bool growthBounded(double x, std::int32_t start) {
+    int e = 0;
+    std::frexp(2.0 * static_cast<double>(start) / x, &e);
+    return static_cast<double>(start) * static_cast<double>(e) < 780.0;
+}
+
+// backward() and the division for four arguments at once, for the orders
+// 0, step, 2 step, ... up to maxOrder: backwardQuad's scheme with the
+// starts of maxOrder.
+void backwardQuadWide(const double* x, std::int32_t maxOrder, std::int32_t step, std::int32_t orderCount,
+                      double* out) {
+    const std::int32_t s0 = startOrder(x[0], maxOrder);
+    const std::int32_t s1 = startOrder(x[1], maxOrder);
+    const std::int32_t s2 = startOrder(x[2], maxOrder);
+    const std::int32_t s3 = startOrder(x[3], maxOrder);
+    std::int32_t start = s0 > s1 ? s0 : s1;
+    if (s2 > start) start = s2;
+    if (s3 > start) start = s3;
+    const __m128d xa = _mm_set_pd(x[1], x[0]);
+    const __m128d xb = _mm_set_pd(x[3], x[2]);
+    const __m128d one0 = _mm_set_pd(0.0, 1.0);
+    const __m128d one1 = _mm_set_pd(1.0, 0.0);
+    __m128d keptA[wideMaxOrder + 1];
+    __m128d keptB[wideMaxOrder + 1];
+    __m128d aboveA = _mm_setzero_pd();
+    __m128d aboveB = _mm_setzero_pd();
+    __m128d currentA = _mm_setzero_pd();
+    __m128d currentB = _mm_setzero_pd();
+    __m128d sumA = _mm_setzero_pd();
+    __m128d sumB = _mm_setzero_pd();
+    for (std::int32_t k = start; k > 0; --k) {
+        if (k == s0) currentA = _mm_add_pd(currentA, one0);
+        if (k == s1) currentA = _mm_add_pd(currentA, one1);
+        if (k == s2) currentB = _mm_add_pd(currentB, one0);
+        if (k == s3) currentB = _mm_add_pd(currentB, one1);
+        if (k <= maxOrder) {
+            keptA[k] = currentA;
+            keptB[k] = currentB;
+        }
+        if ((k & 1) == 0) {
+            sumA = _mm_add_pd(sumA, currentA);
+            sumB = _mm_add_pd(sumB, currentB);
+        }
+        const __m128d twoK = _mm_set1_pd(2.0 * static_cast<double>(k));
+        const __m128d belowA = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(twoK, xa), currentA), aboveA);
+        const __m128d belowB = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(twoK, xb), currentB), aboveB);
+        aboveA = currentA;
+        aboveB = currentB;
+        currentA = belowA;
+        currentB = belowB;
+    }
+    keptA[0] = currentA;
+    keptB[0] = currentB;
+    const __m128d two = _mm_set1_pd(2.0);
+    const __m128d normA = _mm_add_pd(currentA, _mm_mul_pd(two, sumA));
+    const __m128d normB = _mm_add_pd(currentB, _mm_mul_pd(two, sumB));
+    double* out0 = out;
+    double* out1 = out0 + orderCount;
+    double* out2 = out1 + orderCount;
+    double* out3 = out2 + orderCount;
+    for (std::int32_t t = 0; t < orderCount; ++t) {
+        double lanes[4];
+        _mm_storeu_pd(lanes, _mm_div_pd(keptA[t * step], normA));
+        _mm_storeu_pd(lanes + 2, _mm_div_pd(keptB[t * step], normB));
+        out0[t] = lanes[0];
+        out1[t] = lanes[1];
+        out2[t] = lanes[2];
+        out3[t] = lanes[3];
+    }
+}
+
+void multipleOrders(double x, std::int32_t maxOrder, std::int32_t step, std::int32_t orderCount, double* out,
+                    std::vector<double>& all) {
+    all.resize(static_cast<std::size_t>(maxOrder) + 1);
+    allOrders(x, maxOrder, all.data());
+    for (std::int32_t t = 0; t < orderCount; ++t) out[t] = all[static_cast<std::size_t>(t * step)];
+}
+
 void selectedOrders(double x, const std::int32_t* orders, std::int32_t orderCount, double* out) {
     double all[besselMaxOrder + 1];
     allOrders(x, besselMaxOrder, all);
@@ -249,6 +332,46 @@ void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orde
     }
     for (; j < count; ++j)
         selectedOrders(x[j], orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
+}
+
+void besselJMultiples(const double* x, std::int32_t count, std::int32_t step, std::int32_t orderCount,
+                      double* out) {
+    if (orderCount <= 0) return;
+    const std::int32_t maxOrder = (orderCount - 1) * step;
+    std::vector<double> all;
+    std::int32_t j = 0;
+    if (maxOrder <= wideMaxOrder) {
+        for (; j + 3 < count; j += 4) {
+            // Lanes the recurrence cannot serve as the scalar form does (x
+            // outside its range, or growth that would need rescaling) take
+            // the scalar path; the others run as a group, with those lanes
+            // given an inside lane's argument and their results then
+            // overwritten.
+            bool inside[4];
+            std::int32_t insideCount = 0;
+            double stand = 0.0;
+            for (std::int32_t i = 0; i < 4; ++i) {
+                const double xi = x[j + i];
+                inside[i] = inRecurrenceRange(xi) && growthBounded(xi, startOrder(xi, maxOrder));
+                if (inside[i]) {
+                    ++insideCount;
+                    stand = xi;
+                }
+            }
+            if (insideCount >= 2) {
+                double lanes[4];
+                for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
+                backwardQuadWide(lanes, maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
+            }
+            for (std::int32_t i = j; i < j + 4; ++i) {
+                if (insideCount < 2 || !inside[i - j])
+                    multipleOrders(x[i], maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(i) * orderCount,
+                                   all);
+            }
+        }
+    }
+    for (; j < count; ++j)
+        multipleOrders(x[j], maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount, all);
 }
 
 }  // namespace ondelis

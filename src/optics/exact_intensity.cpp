@@ -77,7 +77,7 @@ std::int32_t lastHarmonic(std::int32_t m, double alpha, double vLimit) {
 // degree n / 2 in t; each of them adds nodes in proportion.
 std::int32_t nodeCount(std::int32_t n, double alpha, double vLimit, double uLimit) {
     const double a = alpha * (static_cast<double>(n) * 0.5 + 1.0);
-    const double need = 12.0 + 0.25 * uLimit + 0.5 * vLimit + 0.6 * a + static_cast<double>(n);
+    const double need = 4.0 + 0.25 * uLimit + 0.4 * vLimit + 0.6 * a + static_cast<double>(n);
     return static_cast<std::int32_t>(need) + 1;
 }
 
@@ -88,31 +88,85 @@ void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
     const double a = std::fabs(term.alpha) <= exactAlphaLimit ? std::fabs(term.alpha) : exactAlphaLimit;
     const std::int32_t m = term.m;
     const std::int32_t count = nodeCount(term.n, a, vLimit, uLimit);
-    const std::int32_t harmonics = m == 0 ? 2 : lastHarmonic(m, a, vLimit) + 1;
-    nodes.count = count;
-    nodes.harmonics = harmonics;
-    nodes.maxOrder = m == 0 ? 0 : (harmonics - 1) * m;
+    // First as many harmonics as the loose bound asks for, then only those
+    // that can still add 1e-11 to U: harmonic k adds at most
+    // 2 sum_j w_j |J_k(a R_j)| |J_km(v rho_j)|, and |J_n(x)| stays under 0.6
+    // for n >= 1 and under besselBound(x, n). The harmonics left out add
+    // less than 1e-10 together, as the bounds fall faster than geometrically.
+    std::int32_t harmonics = m == 0 ? 2 : lastHarmonic(m, a, vLimit) + 1;
     std::vector<double> t;
     std::vector<double> w;
     gaussLegendre(count, t, w);
-    nodes.rho.resize(static_cast<std::size_t>(count));
-    nodes.halfT.resize(static_cast<std::size_t>(count));
-    nodes.weight.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(harmonics), 0.0);
-    std::vector<double> j(static_cast<std::size_t>(harmonics));
+    std::vector<double> rho(static_cast<std::size_t>(count));
+    std::vector<double> bessel(static_cast<std::size_t>(count) * static_cast<std::size_t>(harmonics));
+    std::vector<double> phase(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const auto si = static_cast<std::size_t>(i);
-        const double rho = std::sqrt(t[si]);
-        nodes.rho[si] = rho;
+        rho[si] = std::sqrt(t[si]);
+        phase[si] = term.alpha * radialPolynomial(rho[si], m, term.n);
+        if (m != 0) besselJAll(phase[si], harmonics - 1, bessel.data() + si * static_cast<std::size_t>(harmonics));
+    }
+    if (m != 0) {
+        std::int32_t needed = 1;
+        for (std::int32_t k = 1; k < harmonics; ++k) {
+            double reach = 0.0;
+            for (std::int32_t i = 0; i < count; ++i) {
+                const auto si = static_cast<std::size_t>(i);
+                const double j = std::fabs(bessel[si * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)]);
+                const double bound = besselBound(vLimit * rho[si], k * m);
+                reach = reach + w[si] * j * (bound < 0.6 ? bound : 0.6);
+            }
+            if (2.0 * reach >= 1e-11) needed = k + 1;
+        }
+        const std::int32_t all = harmonics;
+        harmonics = needed;
+        for (std::int32_t i = 0; i < count; ++i) {
+            for (std::int32_t k = 0; k < harmonics; ++k)
+                bessel[static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)] =
+                    bessel[static_cast<std::size_t>(i) * static_cast<std::size_t>(all) + static_cast<std::size_t>(k)];
+        }
+    }
+    nodes.count = count;
+    nodes.harmonics = harmonics;
+    nodes.maxOrder = m == 0 ? 0 : (harmonics - 1) * m;
+    nodes.rho = rho;
+    nodes.halfT.resize(static_cast<std::size_t>(count));
+    nodes.weight.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(harmonics), 0.0);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto si = static_cast<std::size_t>(i);
         nodes.halfT[si] = 0.5 * t[si];
-        const double phase = term.alpha * radialPolynomial(rho, m, term.n);
         double* weight = nodes.weight.data() + si * static_cast<std::size_t>(harmonics);
         if (m == 0) {
-            weight[0] = w[si] * cosine(phase);
-            weight[1] = w[si] * sine(phase);
+            weight[0] = w[si] * cosine(phase[si]);
+            weight[1] = w[si] * sine(phase[si]);
         } else {
-            besselJAll(phase, harmonics - 1, j.data());
-            for (std::int32_t k = 0; k < harmonics; ++k) weight[k] = w[si] * j[static_cast<std::size_t>(k)];
+            for (std::int32_t k = 0; k < harmonics; ++k)
+                weight[k] = w[si] * bessel[si * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)];
         }
+    }
+}
+
+}  // namespace
+
+void exactBesselRow(const ExactNodes& nodes, std::int32_t m, double v, double* row);
+
+namespace {
+
+// Rows of more nodes than exactBesselRow keeps on its stack, in slices of its size.
+void exactBesselRowLong(const ExactNodes& nodes, std::int32_t m, double v, double* row) {
+    const auto harmonics = static_cast<std::size_t>(nodes.harmonics);
+    ExactNodes slice;
+    slice.harmonics = nodes.harmonics;
+    slice.maxOrder = nodes.maxOrder;
+    for (std::int32_t first = 0; first < nodes.count; first += 256) {
+        const std::int32_t count = nodes.count - first < 256 ? nodes.count - first : 256;
+        const auto begin = static_cast<std::size_t>(first);
+        slice.count = count;
+        slice.rho.assign(nodes.rho.begin() + static_cast<std::ptrdiff_t>(begin),
+                         nodes.rho.begin() + static_cast<std::ptrdiff_t>(begin) + count);
+        slice.weight.assign(nodes.weight.begin() + static_cast<std::ptrdiff_t>(begin * harmonics),
+                            nodes.weight.begin() + static_cast<std::ptrdiff_t>((begin + static_cast<std::size_t>(count)) * harmonics));
+        exactBesselRow(slice, m, v, row + begin * harmonics);
     }
 }
 
@@ -148,24 +202,29 @@ const ExactNodes& exactNodes(ExactTerm& term, std::int32_t band) {
 
 void exactBesselRow(const ExactNodes& nodes, std::int32_t m, double v, double* row) {
     const std::int32_t harmonics = nodes.harmonics;
-    constexpr std::int32_t onStack = 256;
+    const std::int32_t orders = m == 0 ? 1 : harmonics;
+    constexpr std::int32_t onStack = 4096;
+    double x[256];
     double j[onStack];
     std::vector<double> wide;
     double* values = j;
-    if (nodes.maxOrder + 1 > onStack) {
-        wide.resize(static_cast<std::size_t>(nodes.maxOrder) + 1);
+    if (nodes.count > 256) return exactBesselRowLong(nodes, m, v, row);
+    if (nodes.count * orders > onStack) {
+        wide.resize(static_cast<std::size_t>(nodes.count) * static_cast<std::size_t>(orders));
         values = wide.data();
     }
+    for (std::int32_t i = 0; i < nodes.count; ++i) x[i] = v * nodes.rho[static_cast<std::size_t>(i)];
+    besselJMultiples(x, nodes.count, m, orders, values);
     for (std::int32_t i = 0; i < nodes.count; ++i) {
         const auto si = static_cast<std::size_t>(i);
-        besselJAll(v * nodes.rho[si], nodes.maxOrder, values);
         const double* weight = nodes.weight.data() + si * static_cast<std::size_t>(harmonics);
+        const double* b = values + si * static_cast<std::size_t>(orders);
         double* out = row + si * static_cast<std::size_t>(harmonics);
         if (m == 0) {
-            out[0] = weight[0] * values[0];
-            out[1] = weight[1] * values[0];
+            out[0] = weight[0] * b[0];
+            out[1] = weight[1] * b[0];
         } else {
-            for (std::int32_t k = 0; k < harmonics; ++k) out[k] = weight[k] * values[k * m];
+            for (std::int32_t k = 0; k < harmonics; ++k) out[k] = weight[k] * b[k];
         }
     }
 }

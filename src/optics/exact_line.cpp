@@ -288,10 +288,18 @@ void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double*
     }
     e.lineU = u;
     e.lineValid = true;
+    // A section column has two azimuths, 0 and pi: each cosine is taken once.
+    std::uint64_t lastPhi = 0;
+    double lastCos = 0.0;
+    bool haveCos = false;
     for (std::size_t k = 0; k < n; ++k) {
         const std::int32_t harmonics = exactNodes(e.term, e.lineBand[k]).harmonics;
-        intensity[k] = exactFromSums(m, harmonics, e.lineSums.data() + k * e.lineStride,
-                                     cosine(static_cast<double>(m) * phi[k]));
+        if (!haveCos || bitsOf(phi[k]) != lastPhi) {
+            lastPhi = bitsOf(phi[k]);
+            lastCos = cosine(static_cast<double>(m) * phi[k]);
+            haveCos = true;
+        }
+        intensity[k] = exactFromSums(m, harmonics, e.lineSums.data() + k * e.lineStride, lastCos);
     }
 }
 

@@ -28,10 +28,11 @@ TERMS = [(0, 0), (1, 1), (2, 0), (2, 2), (3, 1), (4, 0), (3, 3), (4, 2), (5, 1),
          (5, 3), (6, 2), (7, 1), (8, 0), (5, 5), (6, 4), (7, 3), (8, 2), (9, 1), (10, 0), (12, 0)]
 
 # Within the saver's range of alpha: every u and v of the pictures. v = 28.46
-# is the largest v of a 9216x16384 portrait screen's focal images.
+# is the largest v of a 9216x16384 portrait screen's focal images; v = 60 and
+# |u| = 45 (a defocus setting past the dialog's range) lie further out.
 SMALL_ALPHA = [0.3, 1.0, 2.0]
-SMALL_V = [0.0, 2.5, 9.1, 15.4, 28.46]
-SMALL_U = [-20.0, -11.3, -3.0, 0.0, 6.7, 20.0]
+SMALL_V = [0.0, 2.5, 9.1, 15.4, 28.46, 60.0]
+SMALL_U = [-45.0, -20.0, -11.3, -3.0, 0.0, 6.7, 20.0, 45.0]
 # Beyond it, as a settings file may hold.
 LARGE_ALPHA = [6.0, 20.0]
 LARGE_V = [0.0, 14.9, 28.46]
