@@ -208,6 +208,9 @@ TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
         {"--term", "22", "--out", "keep.png"},
         {"--bad\noption", "--out", "a.png"},
         {"--term", "1\n2", "--out", "a.png"},
+        {"--optics", "fast", "--out", "a.png"},
+        {"--optics", "", "--out", "a.png"},
+        {"--optics", "Exact", "--out", "a.png"},
         {"--out", "no-such-dir/\n.png"},
     };
     const std::set<std::string> before = listing();
@@ -228,7 +231,7 @@ TEST_F(RenderCli, HelpDocumentsEveryOption) {
     const RunResult result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* option : {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--out FILE.png",
+    for (const char* option : {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--optics MODEL", "--out FILE.png",
                                "--help", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
@@ -648,6 +651,38 @@ TEST_F(RenderCli, ReadsTheSettingsFile) {
     settings.displayIllustration = 0;
     EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 5, 1, settings));
     for (int i = 0; i < 20 * width; ++i) ASSERT_EQ(pixels[static_cast<std::size_t>(i)], colorBlack) << i;
+}
+
+// --optics chooses the model over the settings file's Exact Optics key.
+TEST_F(RenderCli, DrawsTheModelThatOpticsOrTheSettingsChoose) {
+    std::ofstream(work / "exact.ini") << "[ScreenSaver.Ondelis]\nExact Optics=1\n";
+    SaverSettings defined;
+    SaverSettings exact;
+    exact.exactOptics = 1;
+    const std::int64_t cycle = ticksPerTerm(computeLayout(smallWidth, smallHeight)) - 1;
+    const std::vector<Color> exactPixels = renderInProcess(smallWidth, smallHeight, 4, cycle, exact);
+    EXPECT_NE(exactPixels, renderInProcess(smallWidth, smallHeight, 4, cycle, defined));
+    const std::string ticks = std::to_string(cycle);
+    const struct {
+        std::vector<std::string> args;
+        const SaverSettings& settings;
+    } cases[] = {
+        {{"--optics", "exact"}, exact},
+        {{"--settings", "exact.ini"}, exact},
+        {{"--settings", "exact.ini", "--optics", "defined"}, defined},
+        {{"--optics", "defined"}, defined},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--size", "152x112", "--term", "4", "--ticks", ticks, "--out", "o.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = run(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(readPng(work / "o.png", width, height),
+                  renderInProcess(smallWidth, smallHeight, 4, cycle, c.settings));
+    }
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ constexpr const char* usageText =
     "  --settings FILE  read the six settings from section [ScreenSaver.Ondelis] of\n"
     "                   this INI file, a regular file of at most 1 MiB (default:\n"
     "                   the built-in defaults)\n"
+    "  --optics MODEL   exact: the exact diffraction integral; defined: the saver's\n"
+    "                   defined approximation (default: as the settings say, defined)\n"
     "  --out FILE.png   the picture to write, a regular file; an existing one is\n"
     "                   replaced only when the render succeeds\n"
     "  --help           show this help and exit\n"
@@ -368,6 +370,7 @@ int run(int argc, char** argv) {
         IniText profile(std::move(text));
         loadSettings(settings, profile, defaultSettingsSection);
     }
+    if (options.optics >= 0) settings.exactOptics = options.optics;
 
     installCleanupOnSignals();
     Output output;

@@ -39,7 +39,7 @@ bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             return true;
         }
         if (option != "--size" && option != "--term" && option != "--ticks" && option != "--settings" &&
-            option != "--out") {
+            option != "--optics" && option != "--out") {
             error = option.rfind('-', 0) == 0
                         ? "unknown option " + quotedArgument(option) + " (see --help)"
                         : "unexpected argument " + quotedArgument(option) + " (see --help)";
@@ -77,6 +77,12 @@ bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             }
             options.settingsGiven = true;
             options.settingsPath = value;
+        } else if (option == "--optics") {
+            if (value != "exact" && value != "defined") {
+                error = "--optics needs exact or defined, not " + quotedArgument(value);
+                return false;
+            }
+            options.optics = value == "exact" ? 1 : 0;
         } else {
             if (value.empty()) {
                 error = "--out needs a file name";

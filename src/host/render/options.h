@@ -18,6 +18,7 @@ struct RenderOptions {
     std::int64_t ticks = 0;
     bool settingsGiven = false;
     std::string settingsPath;
+    std::int32_t optics = -1;  // 1 exact, 0 defined; -1 as the settings say
     std::string outPath;
     bool help = false;
     bool version = false;

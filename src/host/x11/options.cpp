@@ -26,7 +26,7 @@ const char* const hackUsageText =
     "                   leave black (updated each second), and report them on\n"
     "                   stderr when it ends; both count only the time the ticks ran\n"
     "\n"
-    "The saver's six settings:\n"
+    "The saver's settings:\n"
     "  --settings FILE  read them from section [ScreenSaver.Ondelis] of an INI file;\n"
     "                   options after it win\n"
     "  --scale linear|log      brightness scale of the intensity pictures (log)\n"
@@ -38,6 +38,8 @@ const char* const hackUsageText =
     "                          and at most 2 (2.0)\n"
     "                   a number outside its range takes the default, with a\n"
     "                   warning; the settings file's values are taken as they are\n"
+    "  --optics exact|defined  the exact diffraction integral, or the saver's\n"
+    "                          defined approximation (defined)\n"
     "\n"
     "  --term K         the first term, 0 to 21 (default: chosen at random)\n"
     "  --ticks N        stop drawing after N ticks of 10 ms and keep the picture\n"
@@ -109,7 +111,8 @@ bool copySettingText(const std::string& value, char (&target)[settingsTextSize])
 }
 
 const char* const optionsWithValue[] = {"-window-id", "-display", "-geometry",   "-settings", "-scale",
-                                        "-enlarge",   "-defocus", "-aberration", "-term",     "-ticks"};
+                                        "-enlarge",   "-defocus", "-aberration", "-term",     "-ticks",
+                                        "-optics"};
 const char* const flagOptions[] = {"-root",    "-window",   "-fps",        "-help",
                                    "-version", "-captions", "-no-captions"};
 
@@ -246,6 +249,12 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
                 options.warnings.push_back(argument + " " + quoted(value) + " is not above 0 and at most " +
                                            limit + "; using " + text);
             }
+        } else if (name == "-optics") {
+            if (value != "exact" && value != "defined") {
+                error = argument + " needs exact or defined, not " + quoted(value);
+                return false;
+            }
+            options.settings.exactOptics = value == "exact" ? 1 : 0;
         } else if (name == "-term") {
             if (!parseCount(value, aberrationTermCount - 1, number)) {
                 error = argument + " needs a whole number from 0 to 21, not " + quoted(value);
