@@ -160,6 +160,7 @@ class BadInput(unittest.TestCase):
         (["-geometry", "0x10"], {}, 2, "-geometry"),
         (["--geometry", "640x"], {}, 2, "--geometry"),
         (["--scale", "cubic"], {}, 2, "linear or log"),
+        (["--optics", "true"], {}, 2, "exact or defined"),
         (["--enlarge", "ten"], {}, 2, "--enlarge"),
         (["--enlarge", "1.5"], {}, 2, "--enlarge"),
         (["--defocus", "7" * 128], {}, 2, "127 bytes"),
@@ -198,8 +199,8 @@ class BadInput(unittest.TestCase):
             hack = lab.hack([option])
             self.assertEqual(hack.wait(10), 0)
             for listed in ("-root", "-window-id", "-window", "-geometry", "-display", "-fps", "--scale",
-                           "--enlarge", "--no-captions", "--defocus", "--aberration", "--settings", "--term",
-                           "--ticks"):
+                           "--enlarge", "--no-captions", "--defocus", "--aberration", "--optics", "--settings",
+                           "--term", "--ticks"):
                 self.assertIn(listed, hack.stdout())
         hack = lab.hack(["--version"])
         self.assertEqual(hack.wait(10), 0)

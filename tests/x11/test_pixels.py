@@ -128,6 +128,18 @@ class WindowPixels(unittest.TestCase):
         self.assertAlmostEqual(rate, 150 / seconds, delta=0.02 * rate)
         lab.xwin_command("destroy %x" % window)
 
+    def test_exact_optics_draws_the_renderers_exact_pixels(self):
+        # A whole cycle at 240x220 but its last tick.
+        exact = write(lab.path("exact.ini"), "[ScreenSaver.Ondelis]\nExact Optics=1\n")
+        window = lab.create_window(240, 220, x=980, y=0)
+        hack = lab.hack(["--window-id", str(window), "--optics", "exact", "--term", "15", "--ticks", "549"])
+        expected = lab.render(240, 220, 15, 549, settings=exact)
+        self.assertNotEqual(expected.rgb, lab.render(240, 220, 15, 549).rgb)
+        lab.wait_for_picture(window, expected)
+        hack.signal(15)
+        self.assertEqual((hack.wait(10), hack.stderr()), (0, ""))
+        lab.xwin_command("destroy %x" % window)
+
     def test_resize_restarts_the_term_at_the_new_layout(self):
         window = lab.create_window(320, 240, x=0, y=500)
         hack = lab.hack(["-window-id", hex(window), "--term", "2", "--ticks", "150"])
