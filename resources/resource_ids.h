@@ -19,6 +19,7 @@
 #define IDC_LINEAR 3007
 #define IDC_STANDARD 3008
 #define IDC_DEFOCUS 3009
+#define IDC_EXACT_OPTICS 3010
 #define IDC_ABOUT 3015
 
 #endif

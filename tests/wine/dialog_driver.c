@@ -7,7 +7,7 @@
  * handles. It starts "SAVER" ARGS, waits for the saver's dialog and runs the
  * operations in order, printing one line for each:
  *
- *   read          texts of 3004, 3009, 3006 and check states of 3007, 3002, 3005
+ *   read          texts of 3004, 3009, 3006 and check states of 3007, 3002, 3005, 3010
  *   owner         the dialog's handle, owner and parent beside A's and B's handles
  *   set:ID:TEXT   WM_SETTEXT into a control
  *   click:ID      BM_CLICK on a control
@@ -99,10 +99,11 @@ static void readControls(HWND dialog) {
     controlText(dialog, 3004, aberration, sizeof aberration);
     controlText(dialog, 3009, defocus, sizeof defocus);
     controlText(dialog, 3006, enlarge, sizeof enlarge);
-    printf("read 3004=[%s] 3009=[%s] 3006=[%s] 3007=%ld 3002=%ld 3005=%ld\n", aberration, defocus, enlarge,
-           (long)sendTo(GetDlgItem(dialog, 3007), BM_GETCHECK, 0, 0),
+    printf("read 3004=[%s] 3009=[%s] 3006=[%s] 3007=%ld 3002=%ld 3005=%ld 3010=%ld\n", aberration, defocus,
+           enlarge, (long)sendTo(GetDlgItem(dialog, 3007), BM_GETCHECK, 0, 0),
            (long)sendTo(GetDlgItem(dialog, 3002), BM_GETCHECK, 0, 0),
-           (long)sendTo(GetDlgItem(dialog, 3005), BM_GETCHECK, 0, 0));
+           (long)sendTo(GetDlgItem(dialog, 3005), BM_GETCHECK, 0, 0),
+           (long)sendTo(GetDlgItem(dialog, 3010), BM_GETCHECK, 0, 0));
 }
 
 static LRESULT CALLBACK plainProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {

@@ -11,7 +11,7 @@ lab = None
 SECTION = "[ScreenSaver.Ondelis]"
 DEFAULT_LINES = [SECTION, "Linear=0", "Logarithm=1", "Enlarge Factor=10", "Display Illustration=1",
                  "Defocus=5.0", "Aberration=2.0"]
-DEFAULT_CONTROLS = {3004: "2.0", 3009: "5.0", 3006: "10", 3007: "0", 3002: "1", 3005: "1"}
+DEFAULT_CONTROLS = {3004: "2.0", 3009: "5.0", 3006: "10", 3007: "0", 3002: "1", 3005: "1", 3010: "0"}
 
 
 def setUpModule():
@@ -111,6 +111,18 @@ class TypedValues(DialogCase):
         self.assertEqual((saved["Linear"], saved["Logarithm"], saved["Display Illustration"]), ("1", "0", "0"))
 
 
+    def test_exact_optics_is_shown_saved_and_reset(self):
+        write_ini("[ScreenSaver.Ondelis]\nExact Optics=2\n")
+        (shown,) = self.drive(["read", "cmd:2"], "0")
+        self.assertEqual(shown[3010], "1")
+        self.drive(["click:3010", "cmd:1"], "1")
+        self.assertEqual(dict(section_values(ini_lines()))["Exact Optics"], "0")
+        self.drive(["click:3010", "cmd:1"], "1")
+        self.assertEqual(dict(section_values(ini_lines()))["Exact Optics"], "1")
+        (_, after_standard) = self.drive(["read", "cmd:3008", "read", "cmd:2"], "0")
+        self.assertEqual(after_standard[3010], "0")
+
+
 class StoredValues(DialogCase):
     STORED = ("[Desktop]\nWallpaper=none\n\n"
               "[ScreenSaver.Ondelis]\nLinear=1\nLogarithm=1\nExtra=keep me\nEnlarge Factor=-6\n"
@@ -121,7 +133,8 @@ class StoredValues(DialogCase):
         write_ini(self.STORED)
         (shown,) = self.drive(["read", "cmd:2"], "0")
         # Both radio buttons as read; a negative factor in its unsigned form.
-        self.assertEqual(shown, {3004: "0.5", 3009: "12 mm", 3006: "4294967290", 3007: "1", 3002: "1", 3005: "0"})
+        self.assertEqual(shown, {3004: "0.5", 3009: "12 mm", 3006: "4294967290", 3007: "1", 3002: "1", 3005: "0",
+                                 3010: "0"})
 
     def test_standard_then_cancel_leaves_the_file_byte_for_byte(self):
         write_ini(self.STORED)

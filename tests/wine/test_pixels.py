@@ -333,13 +333,16 @@ class Pixels(PixelCase):
     def test_settings_saved_by_the_dialog_change_the_next_run(self):
         if os.path.exists(lab.control_ini):
             os.remove(lab.control_ini)
-        # Linear brightness, no illustrations, another defocus and gain.
+        # Linear brightness, no illustrations, another defocus and gain, and
+        # the exact optics.
         _, code = run_dialog_driver(lab, "/c", ["click:3007", "click:3005", "set:3009:3.5", "set:3006:25",
-                                                "cmd:1"])
+                                                "click:3010", "cmd:1"])
         self.assertEqual(code, "1")
         settings = lab.path("settings.ini")
         with open(lab.control_ini, "rb") as source, open(settings, "wb") as target:
             target.write(source.read())
+        with open(settings, "rb") as f:
+            self.assertIn(b"Exact Optics=1", f.read())
         self.defocus = 3.5
         layout, shots = self.watch((320, 240), settings=settings, min_shots=3)
         for shot in shots:

@@ -77,6 +77,7 @@ bool acceptSettings(HWND dialog) {
     setTypedDefocus(settings, settings.defocusText);
     GetDlgItemTextA(dialog, IDC_ABERRATION, settings.aberrationText, static_cast<int>(settingsTextSize));
     setTypedAberration(settings, settings.aberrationText);
+    settings.exactOptics = IsDlgButtonChecked(dialog, IDC_EXACT_OPTICS) == BST_CHECKED ? 1 : 0;
 
     Win32SettingsStore store(settingsFile, userSettingsFile);
     saveSettings(settings, store, settingsSection);
@@ -116,6 +117,8 @@ void fillSettingsControls(HWND dialog) {
                         static_cast<WPARAM>(settings.displayIllustration), 0);
     SetDlgItemTextA(dialog, IDC_DEFOCUS, settings.defocusText);
     SetDlgItemTextA(dialog, IDC_ABERRATION, settings.aberrationText);
+    SendDlgItemMessageA(dialog, IDC_EXACT_OPTICS, BM_SETCHECK, settings.exactOptics != 0 ? BST_CHECKED : BST_UNCHECKED,
+                        0);
 }
 
 ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
