@@ -125,6 +125,10 @@ class CanvasEqualsTheRender(PixelsMatch):
          {"Display Illustration": "0", "Aberration": "0.7"}),
         # Other spellings of the same choices.
         ((320, 240), 9, 700, {"SCALE": " Linear", "Captions": "NO"}, {"Linear": "1", "Display Illustration": "0"}),
+        # The exact optics.
+        ((320, 240), 15, ticks_per_term(320, 240) - 1, {"optics": "exact"}, {"Exact Optics": "1"}),
+        ((400, 300), 21, ticks_per_term(400, 300) - 1, {"optics": "Exact", "aberration": "1.2"},
+         {"Exact Optics": "1", "Aberration": "1.2"}),
     ]
     # In the second browser a few of them do.
     FIREFOX_CASES = [0, 3, 5]
@@ -202,6 +206,7 @@ class Controls(PixelsMatch):
         browser.evaluate("""(() => {
             const set = (id, value) => { const e = document.getElementById(id); e.value = value; };
             document.getElementById('linear').checked = true;
+            document.getElementById('exact').checked = true;
             set('enlarge', '25'); set('defocus', '2.5'); set('aberration', '3');
             document.getElementById('aberration').dispatchEvent(new Event('change'));
             return 0;
@@ -223,8 +228,9 @@ class Controls(PixelsMatch):
             e.dispatchEvent(new Event('change'));
         })()""")
         self.step()
-        expected = render(self.SIZE, 5, self.STEPS, {"Linear": "1", "Enlarge Factor": "25", "Defocus": "2.5"})
-        self.assertSamePixels(self.SIZE, expected, "linear, gain 2.5, defocus 2.5")
+        expected = render(self.SIZE, 5, self.STEPS, {"Linear": "1", "Enlarge Factor": "25", "Defocus": "2.5",
+                                                     "Exact Optics": "1"})
+        self.assertSamePixels(self.SIZE, expected, "linear, gain 2.5, defocus 2.5, exact optics")
 
 
 class Keys(unittest.TestCase):

@@ -47,7 +47,14 @@ std::unique_ptr<Run> run;
 
 using namespace ondelis;
 
+namespace {
+int exactOptics = 0;  // for the next ondelisStart
+}  // namespace
+
 extern "C" {
+
+// The optics model of the animations started from now on: 1 exact, 0 defined.
+EMSCRIPTEN_KEEPALIVE void ondelisSetExactOptics(int exact) { exactOptics = exact != 0 ? 1 : 0; }
 
 // A new animation on a black area, starting at term `term` (any other value:
 // a random one), with the typed settings checked as the dialog's OK checks
@@ -70,6 +77,7 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     run->raster.setFont(font.get());
     applyTypedSettings(run->settings,
                        {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
+    run->settings.exactOptics = exactOptics;
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm();
     animationCreate(run->animation, run->raster, width, height, first);
     return 1;
