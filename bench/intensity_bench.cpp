@@ -319,8 +319,8 @@ void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64
 }
 
 // Every term at 3840 x 2160 in both models; at 7680 x 4320 the trefoil, the
-// 5-point error (orders up to 20) and the 12th-degree term; one term at
-// 1024 x 768, and every term there in the exact model.
+// 5-point error (orders up to 20) and the 12th-degree term; every term at
+// 1024 x 768 in both models.
 BENCHMARK(BM_AnimationTicks)
     ->Apply([](benchmark::internal::Benchmark* b) {
         everyTerm(b, 3840, 2160, 0);
@@ -329,8 +329,10 @@ BENCHMARK(BM_AnimationTicks)
     ->Args({7680, 4320, 11, 0})
     ->Args({7680, 4320, 15, 0})
     ->Args({7680, 4320, 21, 0})
-    ->Args({1024, 768, 11, 0})
-    ->Apply([](benchmark::internal::Benchmark* b) { everyTerm(b, 1024, 768, 1); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        everyTerm(b, 1024, 768, 0);
+        everyTerm(b, 1024, 768, 1);
+    })
     ->ArgNames({"w", "h", "term", "exact"})
     ->Iterations(1)
     ->UseManualTime()

@@ -24,10 +24,12 @@ bool inRecurrenceRange(double x) { return x >= seriesBelow && x <= recurrenceUpT
 // Even start of the backward recurrence. It depends on x alone (for the orders
 // up to 20), so every order comes out of the same recurrence whichever orders
 // are asked for. Past max(20, x) the values fall off within about 13 x^(1/3)
-// orders; 12 + 6 sqrt(x) covers that with a margin at every x.
+// orders; 12 + 6 sqrt(x) covers that with a margin at every x. Orders past 20
+// and past x start that far above the highest order asked for, above which
+// the values fall off by x / 2k a step.
 std::int32_t startOrder(double x, std::int32_t maxOrder) {
     const double reach = maxOrder > besselMaxOrder && maxOrder > x ? static_cast<double>(maxOrder) : x;
-    const auto start = static_cast<std::int32_t>(reach + 12.0 + 6.0 * std::sqrt(reach)) + 1;
+    const auto start = static_cast<std::int32_t>(reach + 12.0 + 6.0 * std::sqrt(x)) + 1;
     const std::int32_t even = start + (start & 1);
     return even < besselMaxOrder + 2 ? besselMaxOrder + 2 : even;
 }

@@ -25,8 +25,12 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>(key) & mask;
 }
 
-void storeDrop(ExactStore& store, std::vector<SystemArray<double>>& retired) {
-    for (auto& chunk : store.chunks) retired.push_back(std::move(chunk));
+// The chunks and the index go back to the system a few a tick (freeing tens
+// of MiB at once would take milliseconds).
+void storeDrop(ExactStore& store, ExactLineEvaluator& e) {
+    for (auto& chunk : store.chunks) e.retired.push_back(std::move(chunk));
+    if (store.keys) e.retiredKeys.push_back(std::move(store.keys));
+    if (store.places) e.retiredPlaces.push_back(std::move(store.places));
     store = ExactStore{};
 }
 
@@ -97,8 +101,8 @@ void syncTerm(ExactLineEvaluator& e, const PupilAberration& aberration) {
                       e.term.alphaBits == bitsOf(aberration.coefficient);
     if (same) return;
     exactSyncTerm(e.term, aberration);
-    storeDrop(e.rows, e.retired);
-    storeDrop(e.kept, e.retired);
+    storeDrop(e.rows, e);
+    storeDrop(e.kept, e);
     e.keptFactors.clear();
     e.lineValid = false;
     for (bool& valid : e.lineFactorsValid) valid = false;
@@ -309,7 +313,7 @@ void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count,
     bool same = e.keptU.size() == static_cast<std::size_t>(count);
     for (std::int32_t p = 0; same && p < count; ++p) same = bitsOf(e.keptU[static_cast<std::size_t>(p)]) == bitsOf(u[p]);
     if (same) return;
-    storeDrop(e.kept, e.retired);
+    storeDrop(e.kept, e);
     e.keptU.assign(u, u + count);
     e.keptFactors.clear();
     e.keptExpected = expectedValues;
@@ -351,6 +355,14 @@ void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration,
 }
 
 bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
+    if (!e.retiredKeys.empty()) {
+        e.retiredKeys.pop_back();
+        return true;
+    }
+    if (!e.retiredPlaces.empty()) {
+        e.retiredPlaces.pop_back();
+        return true;
+    }
     if (e.retired.empty()) return false;
     for (std::size_t freed = 0; freed < bytes && !e.retired.empty(); freed += chunkDoubles * sizeof(double))
         e.retired.pop_back();
@@ -360,6 +372,8 @@ bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
 
 std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e) {
     std::size_t bytes = storeBytes(e.rows) + storeBytes(e.kept) + e.retired.size() * chunkDoubles * sizeof(double);
+    for (const auto& keys : e.retiredKeys) bytes += keys.size() * sizeof(std::uint64_t);
+    for (const auto& places : e.retiredPlaces) bytes += places.size() * sizeof(std::int64_t);
     bytes += (e.lineV.capacity() + e.lineSums.capacity() + e.anglePhi.capacity() + e.angleCos.capacity() +
               e.scratchRow.capacity() + e.scratchSums.capacity()) *
              sizeof(double);

@@ -38,6 +38,8 @@ struct ExactLineEvaluator {
     std::size_t keptExpected = 0;
     ExactStore kept;
     std::vector<SystemArray<double>> retired;  // chunks let go, given back a few a tick
+    std::vector<SystemArray<std::uint64_t>> retiredKeys;
+    std::vector<SystemArray<std::int64_t>> retiredPlaces;
 
     // The last free line: its u and v, and the sums of each pixel.
     std::vector<double> lineV;
