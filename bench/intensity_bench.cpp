@@ -314,7 +314,8 @@ void BM_AnimationTicks(benchmark::State& state) {
     state.counters["evaluatorAfterMiB"] = static_cast<double>(bytesAfter) / (1 << 20);
 }
 
-void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64_t height, std::int64_t exact) {
+void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64_t height,
+               std::int64_t exact) {
     for (std::int64_t term = 0; term < aberrationTermCount; ++term) b->Args({width, height, term, exact});
 }
 

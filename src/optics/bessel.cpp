@@ -363,17 +363,19 @@ void besselJMultiples(const double* x, std::int32_t count, std::int32_t step, st
             if (insideCount >= 2) {
                 double lanes[4];
                 for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
-                backwardQuadWide(lanes, maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
+                backwardQuadWide(lanes, maxOrder, step, orderCount,
+                                 out + static_cast<std::ptrdiff_t>(j) * orderCount);
             }
             for (std::int32_t i = j; i < j + 4; ++i) {
                 if (insideCount < 2 || !inside[i - j])
-                    multipleOrders(x[i], maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(i) * orderCount,
-                                   all);
+                    multipleOrders(x[i], maxOrder, step, orderCount,
+                                   out + static_cast<std::ptrdiff_t>(i) * orderCount, all);
             }
         }
     }
     for (; j < count; ++j)
-        multipleOrders(x[j], maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount, all);
+        multipleOrders(x[j], maxOrder, step, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount,
+                       all);
 }
 
 }  // namespace ondelis

@@ -104,7 +104,8 @@ void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
         const auto si = static_cast<std::size_t>(i);
         rho[si] = std::sqrt(t[si]);
         phase[si] = term.alpha * radialPolynomial(rho[si], m, term.n);
-        if (m != 0) besselJAll(phase[si], harmonics - 1, bessel.data() + si * static_cast<std::size_t>(harmonics));
+        if (m != 0)
+            besselJAll(phase[si], harmonics - 1, bessel.data() + si * static_cast<std::size_t>(harmonics));
     }
     if (m != 0) {
         std::int32_t needed = 1;
@@ -112,7 +113,8 @@ void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
             double reach = 0.0;
             for (std::int32_t i = 0; i < count; ++i) {
                 const auto si = static_cast<std::size_t>(i);
-                const double j = std::fabs(bessel[si * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)]);
+                const double j =
+                    std::fabs(bessel[si * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)]);
                 const double bound = besselBound(vLimit * rho[si], k * m);
                 reach = reach + w[si] * j * (bound < 0.6 ? bound : 0.6);
             }
@@ -122,8 +124,10 @@ void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
         harmonics = needed;
         for (std::int32_t i = 0; i < count; ++i) {
             for (std::int32_t k = 0; k < harmonics; ++k)
-                bessel[static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)] =
-                    bessel[static_cast<std::size_t>(i) * static_cast<std::size_t>(all) + static_cast<std::size_t>(k)];
+                bessel[static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics) +
+                       static_cast<std::size_t>(k)] =
+                    bessel[static_cast<std::size_t>(i) * static_cast<std::size_t>(all) +
+                           static_cast<std::size_t>(k)];
         }
     }
     nodes.count = count;
@@ -141,7 +145,8 @@ void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
             weight[1] = w[si] * sine(phase[si]);
         } else {
             for (std::int32_t k = 0; k < harmonics; ++k)
-                weight[k] = w[si] * bessel[si * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)];
+                weight[k] =
+                    w[si] * bessel[si * static_cast<std::size_t>(harmonics) + static_cast<std::size_t>(k)];
         }
     }
 }
@@ -164,8 +169,10 @@ void exactBesselRowLong(const ExactNodes& nodes, std::int32_t m, double v, doubl
         slice.count = count;
         slice.rho.assign(nodes.rho.begin() + static_cast<std::ptrdiff_t>(begin),
                          nodes.rho.begin() + static_cast<std::ptrdiff_t>(begin) + count);
-        slice.weight.assign(nodes.weight.begin() + static_cast<std::ptrdiff_t>(begin * harmonics),
-                            nodes.weight.begin() + static_cast<std::ptrdiff_t>((begin + static_cast<std::size_t>(count)) * harmonics));
+        slice.weight.assign(
+            nodes.weight.begin() + static_cast<std::ptrdiff_t>(begin * harmonics),
+            nodes.weight.begin() +
+                static_cast<std::ptrdiff_t>((begin + static_cast<std::size_t>(count)) * harmonics));
         exactBesselRow(slice, m, v, row + begin * harmonics);
     }
 }
@@ -173,7 +180,8 @@ void exactBesselRowLong(const ExactNodes& nodes, std::int32_t m, double v, doubl
 }  // namespace
 
 std::int32_t exactBand(double u, double v) {
-    const double reach = std::fabs(u) / exactBandU > v / exactBandV ? std::fabs(u) / exactBandU : v / exactBandV;
+    const double reach =
+        std::fabs(u) / exactBandU > v / exactBandV ? std::fabs(u) / exactBandU : v / exactBandV;
     std::int32_t band = 0;
     double limit = 1.0;
     while (band + 1 < exactBandCount && reach > limit) {

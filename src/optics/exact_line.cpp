@@ -81,7 +81,8 @@ double* storeAdd(ExactStore& store, std::uint64_t key, std::size_t size, std::si
     }
     const std::size_t chunk = store.chunks.size() - 1;
     double* record = store.chunks[chunk].get() + store.used;
-    const std::int64_t place = (static_cast<std::int64_t>(chunk) << 32 | static_cast<std::int64_t>(store.used)) + 1;
+    const std::int64_t place =
+        (static_cast<std::int64_t>(chunk) << 32 | static_cast<std::int64_t>(store.used)) + 1;
     store.used += size;
     const std::size_t mask = store.keys.size() - 1;
     std::size_t i = slotOf(key, mask);
@@ -147,7 +148,8 @@ const double* keptFactors(ExactLineEvaluator& e, std::int32_t band, std::size_t 
 // A kept record: for each plane its band (as a double) and 2 x harmonics sums.
 std::size_t keptRecordSize(ExactLineEvaluator& e, double v) {
     std::size_t size = 0;
-    for (double u : e.keptU) size += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, exactBand(u, v)).harmonics);
+    for (double u : e.keptU)
+        size += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, exactBand(u, v)).harmonics);
     return size;
 }
 
@@ -189,11 +191,12 @@ std::int32_t keptPlaneAt(const ExactLineEvaluator& e, double u) {
     return -1;
 }
 
-void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, const double* v, const double* phi,
-              double* intensity) {
+void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, const double* v,
+              const double* phi, double* intensity) {
     const std::int32_t m = e.term.m;
     const auto n = static_cast<std::size_t>(count);
-    const bool sameAngles = e.anglePhi.size() == n && std::memcmp(e.anglePhi.data(), phi, n * sizeof(double)) == 0;
+    const bool sameAngles =
+        e.anglePhi.size() == n && std::memcmp(e.anglePhi.data(), phi, n * sizeof(double)) == 0;
     if (!sameAngles) {
         e.anglePhi.assign(phi, phi + n);
         e.angleCos.resize(n);
@@ -227,7 +230,8 @@ void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double*
               double* intensity) {
     const std::int32_t m = e.term.m;
     const auto n = static_cast<std::size_t>(count);
-    const bool sameV = e.lineValid && e.lineV.size() == n && std::memcmp(e.lineV.data(), v, n * sizeof(double)) == 0;
+    const bool sameV =
+        e.lineValid && e.lineV.size() == n && std::memcmp(e.lineV.data(), v, n * sizeof(double)) == 0;
     // The same v at -u: every sum is the conjugate of the last line's, and
     // every pixel keeps its band (it depends on |u|).
     const bool mirror = sameV && bitsOf(u) == bitsOf(-e.lineU);
@@ -238,7 +242,8 @@ void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double*
             std::size_t stride = 0;
             for (std::size_t k = 0; k < n; ++k) {
                 e.lineBand[k] = exactBand(u, v[k]);
-                const std::size_t size = 2 * static_cast<std::size_t>(exactNodes(e.term, e.lineBand[k]).harmonics);
+                const std::size_t size =
+                    2 * static_cast<std::size_t>(exactNodes(e.term, e.lineBand[k]).harmonics);
                 if (size > stride) stride = size;
             }
             e.lineStride = stride;
@@ -311,7 +316,8 @@ void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double*
 
 void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues) {
     bool same = e.keptU.size() == static_cast<std::size_t>(count);
-    for (std::int32_t p = 0; same && p < count; ++p) same = bitsOf(e.keptU[static_cast<std::size_t>(p)]) == bitsOf(u[p]);
+    for (std::int32_t p = 0; same && p < count; ++p)
+        same = bitsOf(e.keptU[static_cast<std::size_t>(p)]) == bitsOf(u[p]);
     if (same) return;
     storeDrop(e.kept, e);
     e.keptU.assign(u, u + count);
@@ -371,7 +377,8 @@ bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
 }
 
 std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e) {
-    std::size_t bytes = storeBytes(e.rows) + storeBytes(e.kept) + e.retired.size() * chunkDoubles * sizeof(double);
+    std::size_t bytes =
+        storeBytes(e.rows) + storeBytes(e.kept) + e.retired.size() * chunkDoubles * sizeof(double);
     for (const auto& keys : e.retiredKeys) bytes += keys.size() * sizeof(std::uint64_t);
     for (const auto& places : e.retiredPlaces) bytes += places.size() * sizeof(std::int64_t);
     bytes += (e.lineV.capacity() + e.lineSums.capacity() + e.anglePhi.capacity() + e.angleCos.capacity() +

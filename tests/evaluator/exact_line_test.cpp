@@ -64,8 +64,8 @@ TEST_P(ExactLines, EveryPixelHasExactIntensitysBits) {
                     for (std::int32_t image = 0; image < 3; ++image) {
                         setFocalRow(line, layout, focalPlaneDefocus(image, defocus), r);
                         if (r == 0 && image == 0) {
-                            prepareLine(evaluator, aberration, line.u, static_cast<std::int32_t>(line.v.size()),
-                                        line.v.data());
+                            prepareLine(evaluator, aberration, line.u,
+                                        static_cast<std::int32_t>(line.v.size()), line.v.data());
                         }
                         line.intensity.resize(line.v.size());
                         evaluatePixelLine(evaluator, aberration, line);
@@ -89,7 +89,8 @@ TEST(ExactLines, TheDefaultStaysTheDefinedModel) {
     const PupilAberration defined{3, 1, 2.0};
     evaluatePixelLine(evaluator, defined, line);
     for (std::size_t k = 0; k < line.v.size(); ++k)
-        ASSERT_EQ(bits(line.intensity[k]), bits(diffractionIntensity(line.u, line.v[k], line.phi[k], defined)));
+        ASSERT_EQ(bits(line.intensity[k]),
+                  bits(diffractionIntensity(line.u, line.v[k], line.phi[k], defined)));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ TEST(ExactIntensity, MatchesDirectQuadratureReference) {
     for (const ExactReference& row : exactReferences) {
         const double value = exactIntensity(row.u, row.v, row.phi, exactTerm(row.term, row.alpha));
         const double error = std::fabs(value - row.expected);
-        EXPECT_LE(error, tolerance) << "term " << row.term << " alpha " << row.alpha << " u " << row.u << " v "
-                                    << row.v << " phi " << row.phi << ": " << value << ", want " << row.expected;
+        EXPECT_LE(error, tolerance) << "term " << row.term << " alpha " << row.alpha << " u " << row.u
+                                    << " v " << row.v << " phi " << row.phi << ": " << value << ", want "
+                                    << row.expected;
         double& worst = row.alpha <= 2.0 ? worstSmall : worstLarge;
         if (error > worst) worst = error;
     }
@@ -42,8 +43,8 @@ TEST(ExactIntensity, AFlatWavefrontFocusesToOne) {
     }
     for (double alpha : {0.5, 2.0, 7.5, 20.0, -3.0}) {
         EXPECT_NEAR(exactIntensity(0.0, 0.0, 0.0, exactTerm(0, alpha)), 1.0, 1e-14) << alpha;
-        EXPECT_NEAR(exactIntensity(5.0, 2.0, 1.0, exactTerm(0, alpha)), exactIntensity(5.0, 2.0, 1.0, exactTerm(0, 0.0)),
-                    1e-14)
+        EXPECT_NEAR(exactIntensity(5.0, 2.0, 1.0, exactTerm(0, alpha)),
+                    exactIntensity(5.0, 2.0, 1.0, exactTerm(0, 0.0)), 1e-14)
             << alpha;
     }
 }

@@ -231,8 +231,8 @@ TEST_F(RenderCli, HelpDocumentsEveryOption) {
     const RunResult result = run({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* option : {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--optics MODEL", "--out FILE.png",
-                               "--help", "--version"}) {
+    for (const char* option : {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--optics MODEL",
+                               "--out FILE.png", "--help", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_TRUE(listing().empty());
@@ -673,7 +673,8 @@ TEST_F(RenderCli, DrawsTheModelThatOpticsOrTheSettingsChoose) {
         {{"--optics", "defined"}, defined},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"--size", "152x112", "--term", "4", "--ticks", ticks, "--out", "o.png"};
+        std::vector<std::string> args = {"--size",  "152x112", "--term", "4",
+                                         "--ticks", ticks,     "--out",  "o.png"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(args));
         const RunResult result = run(args);

@@ -77,8 +77,12 @@ TEST_F(OpticsCli, AnswersEveryLineWithBothModels) {
 
 TEST_F(OpticsCli, BadLinesGetOneLineEachAndTheOthersAnAnswer) {
     const std::string bad[] = {
-        "22 1 0 0 0", "-1 1 0 0 0", "1.5 1 0 0 0", "x 1 0 0 0", "1 nan 0 0 0", "1 1 inf 0 0", "1 1 0 -2 0",
-        "1 1 0 0", "1 1 0 0 0 0", "1 1e999 0 0 0", "1 1 0 0 0x", std::string("1 1 0 0 0\0", 10),
+        "22 1 0 0 0",           "-1 1 0 0 0",
+        "1.5 1 0 0 0",          "x 1 0 0 0",
+        "1 nan 0 0 0",          "1 1 inf 0 0",
+        "1 1 0 -2 0",           "1 1 0 0",
+        "1 1 0 0 0 0",          "1 1e999 0 0 0",
+        "1 1 0 0 0x",           std::string("1 1 0 0 0\0", 10),
         std::string(2000, '1'), "99999999999999999999 1 0 0 0",
     };
     std::string input;

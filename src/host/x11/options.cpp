@@ -110,9 +110,9 @@ bool copySettingText(const std::string& value, char (&target)[settingsTextSize])
     return true;
 }
 
-const char* const optionsWithValue[] = {"-window-id", "-display", "-geometry",   "-settings", "-scale",
-                                        "-enlarge",   "-defocus", "-aberration", "-term",     "-ticks",
-                                        "-optics"};
+const char* const optionsWithValue[] = {"-window-id", "-display", "-geometry", "-settings",
+                                        "-scale",     "-enlarge", "-defocus",  "-aberration",
+                                        "-term",      "-ticks",   "-optics"};
 const char* const flagOptions[] = {"-root",    "-window",   "-fps",        "-help",
                                    "-version", "-captions", "-no-captions"};
 
