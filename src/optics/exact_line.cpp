@@ -28,6 +28,7 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
 // The chunks and the index go back to the system a few a tick (freeing tens
 // of MiB at once would take milliseconds).
 void storeDrop(ExactStore& store, ExactLineEvaluator& e) {
+    e.keptLineValid = false;
     for (auto& chunk : store.chunks) e.retired.push_back(std::move(chunk));
     if (store.keys) e.retiredKeys.push_back(std::move(store.keys));
     if (store.places) e.retiredPlaces.push_back(std::move(store.places));
@@ -202,8 +203,22 @@ void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, cons
         e.angleCos.resize(n);
         for (std::size_t k = 0; k < n; ++k) e.angleCos[k] = cosine(static_cast<double>(m) * phi[k]);
     }
+    // The same line at the next plane finds its records where they were.
+    const bool sameLine = sameAngles && e.keptLineValid && e.keptLineV.size() == n &&
+                          std::memcmp(e.keptLineV.data(), v, n * sizeof(double)) == 0;
+    if (!sameLine) {
+        e.keptLineV.assign(v, v + n);
+        e.keptLineRecords.assign(n, nullptr);
+        e.keptLineValid = true;
+    }
     for (std::int32_t k = 0; k < count; ++k) {
-        const double* record = keptRecord(e, v[k], nullptr);
+        const double* record = e.keptLineRecords[static_cast<std::size_t>(k)];
+        if (!record) {
+            bool full = false;
+            record = keptRecord(e, v[k], &full);
+            // A record made in the scratch space is gone with the next one.
+            if (!full) e.keptLineRecords[static_cast<std::size_t>(k)] = record;
+        }
         for (std::size_t p = 0; p < plane; ++p) {
             const auto band = static_cast<std::int32_t>(record[0]);
             record += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, band).harmonics);

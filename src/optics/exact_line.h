@@ -55,9 +55,12 @@ struct ExactLineEvaluator {
     std::vector<double> lineFactors[exactBandCount];
     std::uint64_t lineFactorsU[exactBandCount] = {};
     bool lineFactorsValid[exactBandCount] = {};
-    // The last kept-plane line's phi and cos(m phi).
+    // The last kept-plane line's phi and cos(m phi), its v and each pixel's record.
     std::vector<double> anglePhi;
     std::vector<double> angleCos;
+    std::vector<double> keptLineV;
+    std::vector<const double*> keptLineRecords;
+    bool keptLineValid = false;
     std::vector<double> scratchRow;
     std::vector<double> scratchFactors;
     std::vector<double> scratchSums;
