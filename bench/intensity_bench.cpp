@@ -320,8 +320,9 @@ void everyTerm(benchmark::internal::Benchmark* b, std::int64_t width, std::int64
 }
 
 // Every term at 3840 x 2160 in both models; at 7680 x 4320 the trefoil, the
-// 5-point error (orders up to 20) and the 12th-degree term; every term at
-// 1024 x 768 in both models.
+// 5-point error (orders up to 20) and the 12th-degree term, and in the exact
+// model the tilt (the largest tables), the trefoil and the 12th-degree term;
+// every term at 1024 x 768 in both models.
 BENCHMARK(BM_AnimationTicks)
     ->Apply([](benchmark::internal::Benchmark* b) {
         everyTerm(b, 3840, 2160, 0);
@@ -330,6 +331,9 @@ BENCHMARK(BM_AnimationTicks)
     ->Args({7680, 4320, 11, 0})
     ->Args({7680, 4320, 15, 0})
     ->Args({7680, 4320, 21, 0})
+    ->Args({7680, 4320, 1, 1})
+    ->Args({7680, 4320, 11, 1})
+    ->Args({7680, 4320, 21, 1})
     ->Apply([](benchmark::internal::Benchmark* b) {
         everyTerm(b, 1024, 768, 0);
         everyTerm(b, 1024, 768, 1);

@@ -271,7 +271,8 @@ void exactSums(const ExactNodes& nodes, const double* row, const double* factors
     for (std::int32_t i = 0; i < nodes.count; ++i) {
         const __m128d cs = _mm_xor_pd(_mm_loadu_pd(factors + 2 * i), flipHigh);  // (c, -s)
         const double* b = row + static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics);
-        for (std::int32_t k = 0; k < harmonics; ++k) acc[k] = _mm_add_pd(acc[k], _mm_mul_pd(_mm_set1_pd(b[k]), cs));
+        for (std::int32_t k = 0; k < harmonics; ++k)
+            acc[k] = _mm_add_pd(acc[k], _mm_mul_pd(_mm_set1_pd(b[k]), cs));
     }
     for (std::int32_t k = 0; k < harmonics; ++k) _mm_storeu_pd(sums + 2 * k, acc[k]);
 }

@@ -25,53 +25,65 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>(key) & mask;
 }
 
+constexpr std::size_t pageShift = 16;  // 65536 slots of 16 bytes: 1 MiB
+constexpr std::size_t pageSlots = std::size_t{1} << pageShift;
+
+ExactSlot& slotAt(const ExactStore& store, std::size_t i) {
+    return store.pages[i >> pageShift][i & (pageSlots - 1)];
+}
+
 // The chunks and the index go back to the system a few a tick (freeing tens
 // of MiB at once would take milliseconds).
 void storeDrop(ExactStore& store, ExactLineEvaluator& e) {
     e.keptLineValid = false;
     for (auto& chunk : store.chunks) e.retired.push_back(std::move(chunk));
-    if (store.keys) e.retiredKeys.push_back(std::move(store.keys));
-    if (store.places) e.retiredPlaces.push_back(std::move(store.places));
+    for (auto& page : store.pages) e.retiredPages.push_back(std::move(page));
     store = ExactStore{};
 }
 
 void storeIndex(ExactStore& store, std::size_t expected) {
     std::size_t size = 1024;
     while (size < 2 * expected) size *= 2;
-    store.keys = SystemArray<std::uint64_t>(size);
-    store.places = SystemArray<std::int64_t>(size);
+    store.pages.clear();
+    for (std::size_t first = 0; first < size; first += pageSlots)
+        store.pages.emplace_back(size - first < pageSlots ? size - first : pageSlots);
+    store.slots = size;
 }
 
 double* storeFind(const ExactStore& store, std::uint64_t key) {
-    if (!store.keys) return nullptr;
-    const std::size_t mask = store.keys.size() - 1;
+    if (store.slots == 0) return nullptr;
+    const std::size_t mask = store.slots - 1;
     for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
-        const std::int64_t place = store.places[i];
-        if (place == 0) return nullptr;
-        if (store.keys[i] == key) {
-            const std::int64_t at = place - 1;
+        const ExactSlot& slot = slotAt(store, i);
+        if (slot.place == 0) return nullptr;
+        if (slot.key == key) {
+            const std::int64_t at = slot.place - 1;
             return store.chunks[static_cast<std::size_t>(at >> 32)].get() + (at & 0xffffffff);
         }
     }
 }
 
+void storePlace(ExactStore& store, std::uint64_t key, std::int64_t place) {
+    const std::size_t mask = store.slots - 1;
+    std::size_t i = slotOf(key, mask);
+    while (slotAt(store, i).place != 0) i = (i + 1) & mask;
+    slotAt(store, i) = ExactSlot{key, place};
+}
+
 // Room for a record of `size` doubles under `key`, or none past the limit.
 double* storeAdd(ExactStore& store, std::uint64_t key, std::size_t size, std::size_t limitBytes) {
     if (size > chunkDoubles) return nullptr;
-    if (!store.keys) storeIndex(store, 0);
-    if (2 * (store.entries + 1) > store.keys.size()) {
+    if (store.slots == 0) storeIndex(store, 0);
+    if (2 * (store.entries + 1) > store.slots) {
         // Grow the index; the records stay where they are.
-        if (store.bytes + 4 * store.keys.size() * sizeof(std::uint64_t) > limitBytes) return nullptr;
-        SystemArray<std::uint64_t> keys = std::move(store.keys);
-        SystemArray<std::int64_t> places = std::move(store.places);
-        storeIndex(store, keys.size());
-        const std::size_t mask = store.keys.size() - 1;
-        for (std::size_t j = 0; j < keys.size(); ++j) {
-            if (places[j] == 0) continue;
-            std::size_t i = slotOf(keys[j], mask);
-            while (store.places[i] != 0) i = (i + 1) & mask;
-            store.keys[i] = keys[j];
-            store.places[i] = places[j];
+        if (store.bytes + 3 * store.slots * sizeof(ExactSlot) > limitBytes) return nullptr;
+        ExactStore old;
+        old.pages = std::move(store.pages);
+        old.slots = store.slots;
+        storeIndex(store, old.slots);
+        for (std::size_t j = 0; j < old.slots; ++j) {
+            const ExactSlot& slot = slotAt(old, j);
+            if (slot.place != 0) storePlace(store, slot.key, slot.place);
         }
     }
     if (store.chunks.empty() || store.used + size > chunkDoubles) {
@@ -82,21 +94,14 @@ double* storeAdd(ExactStore& store, std::uint64_t key, std::size_t size, std::si
     }
     const std::size_t chunk = store.chunks.size() - 1;
     double* record = store.chunks[chunk].get() + store.used;
-    const std::int64_t place =
-        (static_cast<std::int64_t>(chunk) << 32 | static_cast<std::int64_t>(store.used)) + 1;
+    storePlace(store, key,
+               (static_cast<std::int64_t>(chunk) << 32 | static_cast<std::int64_t>(store.used)) + 1);
     store.used += size;
-    const std::size_t mask = store.keys.size() - 1;
-    std::size_t i = slotOf(key, mask);
-    while (store.places[i] != 0) i = (i + 1) & mask;
-    store.keys[i] = key;
-    store.places[i] = place;
     ++store.entries;
     return record;
 }
 
-std::size_t storeBytes(const ExactStore& store) {
-    return store.bytes + store.keys.size() * (sizeof(std::uint64_t) + sizeof(std::int64_t));
-}
+std::size_t storeBytes(const ExactStore& store) { return store.bytes + store.slots * sizeof(ExactSlot); }
 
 void syncTerm(ExactLineEvaluator& e, const PupilAberration& aberration) {
     const bool same = e.term.valid && e.term.n == aberration.n && e.term.m == aberration.m &&
@@ -352,7 +357,7 @@ bool exactPrepareLine(ExactLineEvaluator& e, const PupilAberration& aberration, 
     syncTerm(e, aberration);
     bool full = false;
     if (keptPlaneAt(e, u) >= 0) {
-        if (!e.kept.keys) storeIndex(e.kept, e.keptExpected);
+        if (e.kept.slots == 0) storeIndex(e.kept, e.keptExpected);
         for (std::int32_t k = 0; k < count && !full; ++k) keptRecord(e, v[k], &full);
     } else {
         for (std::int32_t k = 0; k < count && !full; ++k) {
@@ -368,7 +373,7 @@ void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration,
     syncTerm(e, aberration);
     const std::int32_t plane = keptPlaneAt(e, u);
     if (plane >= 0) {
-        if (!e.kept.keys) storeIndex(e.kept, e.keptExpected);
+        if (e.kept.slots == 0) storeIndex(e.kept, e.keptExpected);
         keptLine(e, static_cast<std::size_t>(plane), count, v, phi, intensity);
     } else {
         freeLine(e, u, count, v, phi, intensity);
@@ -376,12 +381,9 @@ void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration,
 }
 
 bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
-    if (!e.retiredKeys.empty()) {
-        e.retiredKeys.pop_back();
-        return true;
-    }
-    if (!e.retiredPlaces.empty()) {
-        e.retiredPlaces.pop_back();
+    if (!e.retiredPages.empty()) {
+        e.retiredPages.pop_back();
+        if (e.retiredPages.empty()) e.retiredPages.shrink_to_fit();
         return true;
     }
     if (e.retired.empty()) return false;
@@ -394,8 +396,7 @@ bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
 std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e) {
     std::size_t bytes =
         storeBytes(e.rows) + storeBytes(e.kept) + e.retired.size() * chunkDoubles * sizeof(double);
-    for (const auto& keys : e.retiredKeys) bytes += keys.size() * sizeof(std::uint64_t);
-    for (const auto& places : e.retiredPlaces) bytes += places.size() * sizeof(std::int64_t);
+    for (const auto& page : e.retiredPages) bytes += page.size() * sizeof(ExactSlot);
     bytes += (e.lineV.capacity() + e.lineSums.capacity() + e.anglePhi.capacity() + e.angleCos.capacity() +
               e.scratchRow.capacity() + e.scratchSums.capacity()) *
              sizeof(double);

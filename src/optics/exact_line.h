@@ -9,13 +9,22 @@
 
 namespace ondelis {
 
+// One slot of ExactStore's index: the bits of a v, and where its record is
+// (chunk << 32 | offset, + 1; 0 where empty).
+struct ExactSlot {
+    std::uint64_t key;
+    std::int64_t place;
+};
+
 // Variable-length records of doubles in chunks that never move, found by the
-// bits of the v they were made for through an open-addressing index.
+// bits of the v they were made for through an open-addressing index. The
+// index lies in pages of 1 MiB, so that it goes back to the system a page at
+// a time.
 struct ExactStore {
     std::vector<SystemArray<double>> chunks;
     std::size_t used = 0;  // doubles used in the last chunk
-    SystemArray<std::uint64_t> keys;
-    SystemArray<std::int64_t> places;  // chunk << 32 | offset, + 1; 0 where empty
+    std::vector<SystemArray<ExactSlot>> pages;
+    std::size_t slots = 0;  // a power of two, or 0
     std::size_t entries = 0;
     std::size_t bytes = 0;
 };
@@ -38,8 +47,7 @@ struct ExactLineEvaluator {
     std::size_t keptExpected = 0;
     ExactStore kept;
     std::vector<SystemArray<double>> retired;  // chunks let go, given back a few a tick
-    std::vector<SystemArray<std::uint64_t>> retiredKeys;
-    std::vector<SystemArray<std::int64_t>> retiredPlaces;
+    std::vector<SystemArray<ExactSlot>> retiredPages;
 
     // The last free line: its u and v, and the sums of each pixel.
     std::vector<double> lineV;
