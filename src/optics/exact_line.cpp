@@ -215,15 +215,54 @@ void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, cons
         e.keptLineV.assign(v, v + n);
         e.keptLineRecords.assign(n, nullptr);
         e.keptLineValid = true;
+        // Each pixel's record from the store, or made there; past a full
+        // store, made for this line alone, once for each distinct v (the
+        // mirrored columns), and kept for the line at the next planes.
+        e.keptLocalOf.assign(n, -1);
+        e.keptLocalFirst.clear();
+        std::size_t size = 64;
+        while (size < 2 * n) size *= 2;
+        std::vector<std::uint64_t> seenKey(size, 0);
+        std::vector<std::int32_t> seenAt(size, -1);
+        const std::size_t mask = size - 1;
+        std::size_t localTotal = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint64_t key = bitsOf(v[k]);
+            if (const double* found = storeFind(e.kept, key)) {
+                e.keptLineRecords[k] = found;
+                continue;
+            }
+            const std::size_t recordSize = keptRecordSize(e, v[k]);
+            if (double* record = storeAdd(e.kept, key, recordSize, e.keptLimitBytes)) {
+                fillKeptRecord(e, v[k], record);
+                e.keptLineRecords[k] = record;
+                continue;
+            }
+            std::size_t i = slotOf(key, mask);
+            while (seenAt[i] >= 0 && seenKey[i] != key) i = (i + 1) & mask;
+            if (seenAt[i] >= 0) {
+                e.keptLocalOf[k] = e.keptLocalOf[static_cast<std::size_t>(seenAt[i])];
+                continue;
+            }
+            seenKey[i] = key;
+            seenAt[i] = static_cast<std::int32_t>(k);
+            e.keptLocalFirst.push_back(static_cast<std::int32_t>(k));
+            e.keptLocalOf[k] = static_cast<std::int64_t>(localTotal);
+            localTotal += recordSize;
+        }
+        if (localTotal > 0) {
+            e.keptArena.resize(localTotal);
+            for (std::int32_t first : e.keptLocalFirst) {
+                const auto k = static_cast<std::size_t>(first);
+                fillKeptRecord(e, v[k], e.keptArena.data() + e.keptLocalOf[k]);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                if (e.keptLocalOf[k] >= 0) e.keptLineRecords[k] = e.keptArena.data() + e.keptLocalOf[k];
+            }
+        }
     }
     for (std::int32_t k = 0; k < count; ++k) {
         const double* record = e.keptLineRecords[static_cast<std::size_t>(k)];
-        if (!record) {
-            bool full = false;
-            record = keptRecord(e, v[k], &full);
-            // A record made in the scratch space is gone with the next one.
-            if (!full) e.keptLineRecords[static_cast<std::size_t>(k)] = record;
-        }
         for (std::size_t p = 0; p < plane; ++p) {
             const auto band = static_cast<std::int32_t>(record[0]);
             record += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, band).harmonics);

@@ -68,6 +68,9 @@ struct ExactLineEvaluator {
     std::vector<double> angleCos;
     std::vector<double> keptLineV;
     std::vector<const double*> keptLineRecords;
+    std::vector<std::int64_t> keptLocalOf;     // past a full store: each pixel's record in keptArena, or -1
+    std::vector<std::int32_t> keptLocalFirst;  // the pixels that fill those records
+    std::vector<double> keptArena;
     bool keptLineValid = false;
     std::vector<double> scratchRow;
     std::vector<double> scratchFactors;

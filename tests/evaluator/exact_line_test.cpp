@@ -38,9 +38,17 @@ TEST_P(ExactLines, EveryPixelHasExactIntensitysBits) {
     const AberrationTerm& term = aberrationTerms[GetParam()];
     for (double alpha : {2.0, 13.5}) {
         const PupilAberration aberration{term.n, term.m, alpha, true};
-        for (const auto& size : {std::pair<int, int>{160, 120}, std::pair<int, int>{60, 400}}) {
-            const ScreenLayout layout = computeLayout(size.first, size.second);
+        // The second pass with tables that hold nothing: every line then
+        // makes its own values.
+        for (const auto& size :
+             {std::pair<int, int>{160, 120}, std::pair<int, int>{60, 400}, std::pair<int, int>{0, 0}}) {
+            const bool full = size.first == 0;
+            const ScreenLayout layout = computeLayout(full ? 160 : size.first, full ? 120 : size.second);
             LineEvaluator evaluator;
+            if (full) {
+                evaluator.exact.keptLimitBytes = 0;
+                evaluator.exact.rowsLimitBytes = 0;
+            }
             PixelLine line;
             const std::int32_t W = layout.sectionHalfWidth;
             for (std::int32_t c : {-W, -W + 3, -1, 0}) {
