@@ -1,6 +1,8 @@
 #include "optics/exact_intensity.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -250,32 +252,35 @@ void exactDefocusFactors(const ExactNodes& nodes, double u, double* factors) {
 
 void exactSums(const ExactNodes& nodes, const double* row, const double* factors, double* sums) {
     // Each harmonic's (re, im) pair in one register: re + b c and im + b (-s),
-    // which is im - b s to the bit, node by node in order.
+    // which is im - b s to the bit, node by node in order; the scalar form
+    // takes the same operations.
     const std::int32_t harmonics = nodes.harmonics;
+#if defined(__SSE2__)
     constexpr std::int32_t inRegisters = 64;
-    if (harmonics > inRegisters) {
-        for (std::int32_t k = 0; k < 2 * harmonics; ++k) sums[k] = 0.0;
+    if (harmonics <= inRegisters) {
+        __m128d acc[inRegisters];
+        for (std::int32_t k = 0; k < harmonics; ++k) acc[k] = _mm_setzero_pd();
+        const __m128d flipHigh = _mm_set_pd(-0.0, 0.0);
         for (std::int32_t i = 0; i < nodes.count; ++i) {
-            const double c = factors[2 * i];
-            const double s = factors[2 * i + 1];
+            const __m128d cs = _mm_xor_pd(_mm_loadu_pd(factors + 2 * i), flipHigh);  // (c, -s)
             const double* b = row + static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics);
-            for (std::int32_t k = 0; k < harmonics; ++k) {
-                sums[2 * k] = sums[2 * k] + b[k] * c;
-                sums[2 * k + 1] = sums[2 * k + 1] - b[k] * s;
-            }
+            for (std::int32_t k = 0; k < harmonics; ++k)
+                acc[k] = _mm_add_pd(acc[k], _mm_mul_pd(_mm_set1_pd(b[k]), cs));
         }
+        for (std::int32_t k = 0; k < harmonics; ++k) _mm_storeu_pd(sums + 2 * k, acc[k]);
         return;
     }
-    __m128d acc[inRegisters];
-    for (std::int32_t k = 0; k < harmonics; ++k) acc[k] = _mm_setzero_pd();
-    const __m128d flipHigh = _mm_set_pd(-0.0, 0.0);
+#endif
+    for (std::int32_t k = 0; k < 2 * harmonics; ++k) sums[k] = 0.0;
     for (std::int32_t i = 0; i < nodes.count; ++i) {
-        const __m128d cs = _mm_xor_pd(_mm_loadu_pd(factors + 2 * i), flipHigh);  // (c, -s)
+        const double c = factors[2 * i];
+        const double s = factors[2 * i + 1];
         const double* b = row + static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics);
-        for (std::int32_t k = 0; k < harmonics; ++k)
-            acc[k] = _mm_add_pd(acc[k], _mm_mul_pd(_mm_set1_pd(b[k]), cs));
+        for (std::int32_t k = 0; k < harmonics; ++k) {
+            sums[2 * k] = sums[2 * k] + b[k] * c;
+            sums[2 * k + 1] = sums[2 * k + 1] - b[k] * s;
+        }
     }
-    for (std::int32_t k = 0; k < harmonics; ++k) _mm_storeu_pd(sums + 2 * k, acc[k]);
 }
 
 double exactFromSums(std::int32_t m, std::int32_t harmonics, const double* sums, double cosMPhi) {
