@@ -129,7 +129,8 @@ class UserSettings(unittest.TestCase):
         self.assertEqual(read_file(user_ini()), DEFAULTS.replace("Linear=0", "Linear=1")
                          .replace("Logarithm=1", "Logarithm=0").replace("Illustration=1", "Illustration=0")
                          .replace("Defocus=5.0", "Defocus=7.5"))
-        self.assertEqual(shown_values(), {3004: "2.0", 3009: "7.5", 3006: "10", 3007: "1", 3002: "0", 3005: "0"})
+        self.assertEqual(shown_values(), {3004: "2.0", 3009: "7.5", 3006: "10", 3007: "1", 3002: "0", 3005: "0",
+                                          3010: "0"})
         self.assertFalse(caption_drawn(), "the saver drew the caption that the per-user file turned off")
 
     def test_each_key_comes_from_the_per_user_file_when_it_holds_it(self):
@@ -137,7 +138,8 @@ class UserSettings(unittest.TestCase):
         os.makedirs(user_folder())
         write_file(user_ini(), "[ScreenSaver.Ondelis]\r\nDefocus=9\r\nLinear=\r\n")
         # An empty value in the per-user file still hides control.ini's key.
-        self.assertEqual(shown_values(), {3004: "1.5", 3009: "9", 3006: "10", 3007: "0", 3002: "1", 3005: "1"})
+        self.assertEqual(shown_values(), {3004: "1.5", 3009: "9", 3006: "10", 3007: "0", 3002: "1", 3005: "1",
+                                          3010: "0"})
 
     def test_a_later_successful_save_removes_the_per_user_copies(self):
         self.read_only_defaults()
