@@ -215,34 +215,34 @@ void backwardQuadWide(const double* x, std::int32_t maxOrder, std::int32_t step,
     std::int32_t start = s0 > s1 ? s0 : s1;
     if (s2 > start) start = s2;
     if (s3 > start) start = s3;
-    const __m128d xa = _mm_set_pd(x[1], x[0]);
-    const __m128d xb = _mm_set_pd(x[3], x[2]);
-    const __m128d one0 = _mm_set_pd(0.0, 1.0);
-    const __m128d one1 = _mm_set_pd(1.0, 0.0);
-    __m128d keptA[wideMaxOrder + 1];
-    __m128d keptB[wideMaxOrder + 1];
-    __m128d aboveA = _mm_setzero_pd();
-    __m128d aboveB = _mm_setzero_pd();
-    __m128d currentA = _mm_setzero_pd();
-    __m128d currentB = _mm_setzero_pd();
-    __m128d sumA = _mm_setzero_pd();
-    __m128d sumB = _mm_setzero_pd();
+    const simd::Double2 xa = simd::make(x[0], x[1]);
+    const simd::Double2 xb = simd::make(x[2], x[3]);
+    const simd::Double2 one0 = simd::make(1.0, 0.0);
+    const simd::Double2 one1 = simd::make(0.0, 1.0);
+    simd::Double2 keptA[wideMaxOrder + 1];
+    simd::Double2 keptB[wideMaxOrder + 1];
+    simd::Double2 aboveA = simd::zero();
+    simd::Double2 aboveB = simd::zero();
+    simd::Double2 currentA = simd::zero();
+    simd::Double2 currentB = simd::zero();
+    simd::Double2 sumA = simd::zero();
+    simd::Double2 sumB = simd::zero();
     for (std::int32_t k = start; k > 0; --k) {
-        if (k == s0) currentA = _mm_add_pd(currentA, one0);
-        if (k == s1) currentA = _mm_add_pd(currentA, one1);
-        if (k == s2) currentB = _mm_add_pd(currentB, one0);
-        if (k == s3) currentB = _mm_add_pd(currentB, one1);
+        if (k == s0) currentA = simd::add(currentA, one0);
+        if (k == s1) currentA = simd::add(currentA, one1);
+        if (k == s2) currentB = simd::add(currentB, one0);
+        if (k == s3) currentB = simd::add(currentB, one1);
         if (k <= maxOrder) {
             keptA[k] = currentA;
             keptB[k] = currentB;
         }
         if ((k & 1) == 0) {
-            sumA = _mm_add_pd(sumA, currentA);
-            sumB = _mm_add_pd(sumB, currentB);
+            sumA = simd::add(sumA, currentA);
+            sumB = simd::add(sumB, currentB);
         }
-        const __m128d twoK = _mm_set1_pd(2.0 * static_cast<double>(k));
-        const __m128d belowA = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(twoK, xa), currentA), aboveA);
-        const __m128d belowB = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(twoK, xb), currentB), aboveB);
+        const simd::Double2 twoK = simd::broadcast(2.0 * static_cast<double>(k));
+        const simd::Double2 belowA = simd::sub(simd::mul(simd::div(twoK, xa), currentA), aboveA);
+        const simd::Double2 belowB = simd::sub(simd::mul(simd::div(twoK, xb), currentB), aboveB);
         aboveA = currentA;
         aboveB = currentB;
         currentA = belowA;
@@ -250,17 +250,17 @@ void backwardQuadWide(const double* x, std::int32_t maxOrder, std::int32_t step,
     }
     keptA[0] = currentA;
     keptB[0] = currentB;
-    const __m128d two = _mm_set1_pd(2.0);
-    const __m128d normA = _mm_add_pd(currentA, _mm_mul_pd(two, sumA));
-    const __m128d normB = _mm_add_pd(currentB, _mm_mul_pd(two, sumB));
+    const simd::Double2 two = simd::broadcast(2.0);
+    const simd::Double2 normA = simd::add(currentA, simd::mul(two, sumA));
+    const simd::Double2 normB = simd::add(currentB, simd::mul(two, sumB));
     double* out0 = out;
     double* out1 = out0 + orderCount;
     double* out2 = out1 + orderCount;
     double* out3 = out2 + orderCount;
     for (std::int32_t t = 0; t < orderCount; ++t) {
         double lanes[4];
-        _mm_storeu_pd(lanes, _mm_div_pd(keptA[t * step], normA));
-        _mm_storeu_pd(lanes + 2, _mm_div_pd(keptB[t * step], normB));
+        simd::store(lanes, simd::div(keptA[t * step], normA));
+        simd::store(lanes + 2, simd::div(keptB[t * step], normB));
         out0[t] = lanes[0];
         out1[t] = lanes[1];
         out2[t] = lanes[2];

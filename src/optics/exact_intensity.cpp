@@ -1,15 +1,12 @@
 #include "optics/exact_intensity.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <cmath>
 #include <cstring>
 
 #include "optics/bessel.h"
 #include "optics/picture_math.h"
 #include "optics/radial.h"
+#include "optics/simd.h"
 
 namespace ondelis {
 
@@ -252,25 +249,22 @@ void exactDefocusFactors(const ExactNodes& nodes, double u, double* factors) {
 
 void exactSums(const ExactNodes& nodes, const double* row, const double* factors, double* sums) {
     // Each harmonic's (re, im) pair in one register: re + b c and im + b (-s),
-    // which is im - b s to the bit, node by node in order; the scalar form
-    // takes the same operations.
+    // which is im - b s to the bit, node by node in order; past the pairs kept
+    // in registers the scalar form takes the same operations.
     const std::int32_t harmonics = nodes.harmonics;
-#if defined(__SSE2__)
     constexpr std::int32_t inRegisters = 64;
     if (harmonics <= inRegisters) {
-        __m128d acc[inRegisters];
-        for (std::int32_t k = 0; k < harmonics; ++k) acc[k] = _mm_setzero_pd();
-        const __m128d flipHigh = _mm_set_pd(-0.0, 0.0);
+        simd::Double2 acc[inRegisters];
+        for (std::int32_t k = 0; k < harmonics; ++k) acc[k] = simd::zero();
         for (std::int32_t i = 0; i < nodes.count; ++i) {
-            const __m128d cs = _mm_xor_pd(_mm_loadu_pd(factors + 2 * i), flipHigh);  // (c, -s)
+            const simd::Double2 cs = simd::negateHigh(simd::load(factors + 2 * i));  // (c, -s)
             const double* b = row + static_cast<std::size_t>(i) * static_cast<std::size_t>(harmonics);
             for (std::int32_t k = 0; k < harmonics; ++k)
-                acc[k] = _mm_add_pd(acc[k], _mm_mul_pd(_mm_set1_pd(b[k]), cs));
+                acc[k] = simd::add(acc[k], simd::mul(simd::broadcast(b[k]), cs));
         }
-        for (std::int32_t k = 0; k < harmonics; ++k) _mm_storeu_pd(sums + 2 * k, acc[k]);
+        for (std::int32_t k = 0; k < harmonics; ++k) simd::store(sums + 2 * k, acc[k]);
         return;
     }
-#endif
     for (std::int32_t k = 0; k < 2 * harmonics; ++k) sums[k] = 0.0;
     for (std::int32_t i = 0; i < nodes.count; ++i) {
         const double c = factors[2 * i];

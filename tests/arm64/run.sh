@@ -17,7 +17,7 @@ arm64="$2"
 jobs="${3:-2}"
 
 ctest --test-dir "$arm64" -j "$jobs" --output-on-failure --no-tests=error \
-    -R '^(BesselJ|LineEvaluator|Elementary|DiffractionIntensity|RadialPolynomial)\.|EveryTerm\..*/(15|16|17|18|19|21)$'
+    -R '^(BesselJ|LineEvaluator|Elementary|DiffractionIntensity|RadialPolynomial|ExactIntensity)\.|EveryTerm\..*/(15|16|17|18|19|21)$|ExactLines\..*/(4|15|21)$'
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -50,4 +50,5 @@ render_case screen 1024x768 21 "" ""
 render_case odd-linear 1023x767 11 "" 'Linear=1\nEnlarge Factor=25\nDefocus=2.5\nAberration=0.7\n'
 render_case bare 640x480 4 "" 'Display Illustration=0\nAberration=3.5\nEnlarge Factor=4\n'
 render_case wide-partial 1280x720 18 1400 'Defocus=8\n'
+render_case exact 320x240 13 "" 'Exact Optics=1\n'
 exit "$failed"
