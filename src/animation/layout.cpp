@@ -1,26 +1,58 @@
 #include "animation/layout.h"
 
+#include <algorithm>
+
 namespace ondelis {
+
+namespace {
+
+// The wavefront map draws its legend only when this many rows or more lie
+// between the disc's radius and the half height.
+constexpr std::int32_t legendRowsNeeded = 4;
+
+}  // namespace
+
+std::int32_t clampDpi(std::int64_t dpi) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(dpi, minimumDpi, maximumDpi));
+}
+
+std::int32_t captionBandHeightAt(std::int32_t dpi) {
+    return captionBandHeight * clampDpi(dpi) / referenceDpi;
+}
+
+std::int32_t captionCellHeightAt(std::int32_t dpi) {
+    return captionCellHeight * clampDpi(dpi) / referenceDpi;
+}
 
 // C++ integer division truncates toward zero, which is what the layout wants
 // for client heights below the caption band: (10 - 20) / 4 is -2, not -3.
-ScreenLayout computeLayout(std::int32_t clientWidth, std::int32_t clientHeight) {
+ScreenLayout computeLayout(std::int32_t clientWidth, std::int32_t clientHeight, std::int32_t dpi) {
     ScreenLayout layout;
+    const std::int32_t band = captionBandHeightAt(dpi);
     layout.clientWidth = clientWidth;
     layout.clientHeight = clientHeight;
+    layout.captionBand = band;
     layout.unitX = clientWidth / 6;
-    layout.unitY = (clientHeight - captionBandHeight) / 4;
+    layout.unitY = (clientHeight - band) / 4;
     layout.mapCenterX = layout.unitX;
-    layout.mapCenterY = layout.unitY + captionBandHeight;
+    layout.mapCenterY = layout.unitY + band;
     layout.sectionCenterX = 4 * layout.unitX;
-    layout.sectionCenterY = layout.unitY + captionBandHeight;
+    layout.sectionCenterY = layout.unitY + band;
     layout.focusCenterX[0] = layout.unitX;
     layout.focusCenterX[1] = 3 * layout.unitX;
     layout.focusCenterX[2] = 5 * layout.unitX;
-    layout.focusCenterY = 3 * layout.unitY + captionBandHeight;
+    layout.focusCenterY = 3 * layout.unitY + band;
     layout.halfWidth = layout.unitX - 1;
     layout.sectionHalfWidth = 2 * layout.unitX - 1;
     layout.halfHeight = layout.unitY - 1;
+    // A panel wider than about 3:2 would cut a disc of radius halfWidth at
+    // the top and bottom and leave no room for its legend.
+    const std::int32_t half = layout.halfHeight;
+    if (half - layout.halfWidth >= legendRowsNeeded) {
+        layout.mapRadius = layout.halfWidth;
+    } else {
+        layout.mapRadius = std::max(0, half - std::max(legendRowsNeeded, half / 10));
+    }
     return layout;
 }
 

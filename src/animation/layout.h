@@ -4,14 +4,31 @@
 
 namespace ondelis {
 
+// The caption band and its font at the reference resolution of 96 dots per
+// inch; at other resolutions both scale with it.
 constexpr std::int32_t captionBandHeight = 20;
+constexpr std::int32_t captionCellHeight = 16;
+constexpr std::int32_t referenceDpi = 96;
+// What a host accepts as a display's resolution; a value outside is taken as
+// the nearest end of the range.
+constexpr std::int32_t minimumDpi = 48;
+constexpr std::int32_t maximumDpi = 960;
 constexpr std::int32_t timerPeriodMs = 10;
+
+std::int32_t clampDpi(std::int64_t dpi);
+// The band's height at dpi: 20 rows at 96 and in proportion elsewhere.
+std::int32_t captionBandHeightAt(std::int32_t dpi);
+// The tallest text cell that the band at dpi takes: 16 rows at 96. The text
+// rectangle is two rows shorter than the band, and this leaves room to spare
+// at every resolution in range.
+std::int32_t captionCellHeightAt(std::int32_t dpi);
 
 // Where each picture lies, computed once from the client rectangle. Integer
 // divisions truncate toward zero, also for negative numerators.
 struct ScreenLayout {
     std::int32_t clientWidth = 0;
     std::int32_t clientHeight = 0;
+    std::int32_t captionBand = captionBandHeight;  // rows of the caption band
     std::int32_t unitX = 0;
     std::int32_t unitY = 0;
     std::int32_t mapCenterX = 0;
@@ -23,9 +40,14 @@ struct ScreenLayout {
     std::int32_t halfWidth = 0;
     std::int32_t sectionHalfWidth = 0;
     std::int32_t halfHeight = 0;
+    // The wavefront disc's radius: halfWidth wherever the disc and its
+    // legend fit under it; on wider areas the largest disc that leaves the
+    // legend a tenth of the half height (at least four rows).
+    std::int32_t mapRadius = 0;
 };
 
-ScreenLayout computeLayout(std::int32_t clientWidth, std::int32_t clientHeight);
+ScreenLayout computeLayout(std::int32_t clientWidth, std::int32_t clientHeight,
+                           std::int32_t dpi = referenceDpi);
 
 // Timer ticks one term takes: 8 x halfHeight + 2 x sectionHalfWidth.
 std::int64_t ticksPerTerm(const ScreenLayout& layout);

@@ -37,7 +37,7 @@ namespace {
 // The bar under the disc, from -1 (blue) on the left to nearly +1 on the
 // right; drawn whole on the phase's first call, every row alike.
 void drawLegend(DrawingSurface& surface, const ScreenLayout& layout, std::vector<Color>& colors) {
-    const std::int32_t radius = layout.halfWidth;
+    const std::int32_t radius = layout.mapRadius;
     const std::int32_t top = layout.mapCenterY + radius + 1;
     const std::int32_t bottom = layout.mapCenterY + layout.halfHeight - 2;
     colors.clear();
@@ -58,7 +58,7 @@ void wavefrontMapStep(Animation& animation) {
     const ScreenLayout& layout = animation.layout;
     AnimationState& state = animation.state;
     DrawingSurface& surface = *state.surface;
-    const std::int32_t radius = layout.halfWidth;
+    const std::int32_t radius = layout.mapRadius;
     const std::int32_t half = layout.halfHeight;
 
     std::vector<Color>& colors = state.pixelLine.colors;

@@ -57,28 +57,17 @@ TEST(WavefrontMap, LegendOf1024x768) {
     EXPECT_EQ(rig.pixel(171, 380), wavefrontColor(1));
 }
 
-TEST(WavefrontMap, LegendOnlyWithRoomAndIllustrations) {
-    struct Case {
-        int width;
-        int height;
-        int displayIllustration;
-    };
-    const Case cases[] = {{1920, 1080, 1}, {152, 112, 1}, {1024, 768, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.width << "x" << c.height << " illustration " << c.displayIllustration);
-        Rig rig(c.width, c.height);
-        rig.settings.displayIllustration = c.displayIllustration;
+TEST(WavefrontMap, NoLegendWithoutIllustrations) {
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        Rig rig(width, height);
+        rig.settings.displayIllustration = 0;
         rig.create();
         rig.enterPhase(phaseWavefrontMap, bias);
         wavefrontMapStep(rig.animation);
-        // Only row -H is drawn: the disc's part of it, nothing under the disc.
-        const int H = rig.layout.halfHeight;
-        const int R = rig.layout.halfWidth;
-        for (int y = rig.layout.mapCenterY + R + 1; y < c.height; ++y)
-            for (int x = 0; x < 2 * rig.layout.unitX; ++x)
-                ASSERT_EQ(rig.pixel(x, y), colorBlack) << x << "," << y;
-        EXPECT_EQ(rig.state.mapRow, -H + 1);
+        // Only row -H is drawn, above the disc: nothing at all.
+        EXPECT_EQ(countOtherThan(rig.raster(), colorBlack), 0);
+        EXPECT_EQ(rig.state.mapRow, -rig.layout.halfHeight + 1);
     }
 }
 
@@ -86,7 +75,7 @@ TEST(WavefrontMap, LegendNeedsFourRowsBetweenDiscAndPictureEnd) {
     for (int gap : {3, 4}) {
         Rig rig(200, 200);
         rig.create();
-        rig.layout.halfWidth = 20;
+        rig.layout.mapRadius = 20;
         rig.layout.halfHeight = 20 + gap;
         rig.layout.mapCenterX = 50;
         rig.layout.mapCenterY = 60;
@@ -111,9 +100,10 @@ int drawWholeMap(Rig& rig, int termIndex) {
 
 TEST(WavefrontMap, BiasPaintsExactlyTheDiscRed) {
     Rig rig(152, 112);
+    rig.settings.displayIllustration = 0;
     rig.create();
     EXPECT_EQ(drawWholeMap(rig, bias), 2 * 22);
-    const int R = 24;
+    const int R = 18;  // the whole disc under a half height of 22
     const int H = 22;
     for (int y = 0; y < 112; ++y) {
         for (int x = 0; x < 152; ++x) {
@@ -142,20 +132,35 @@ TEST(WavefrontMap, TiltAndDefocusPixelsOf1024x768) {
     EXPECT_EQ(rig.pixel(170, 207), 0x00B44B00u);
 }
 
-TEST(WavefrontMap, CutOffDiscOf1920x1080) {
+TEST(WavefrontMap, WideDiscIsWholeAndRoundWithItsLegend) {
     Rig rig(1920, 1080);
     rig.create();
+    ASSERT_EQ(rig.layout.halfWidth, 319);
+    ASSERT_EQ(rig.layout.mapRadius, 238);
     EXPECT_EQ(drawWholeMap(rig, bias), 2 * 264);
-    // Rows -264 .. 263 from the centre at y 285: y 21 .. 548.
-    EXPECT_EQ(rig.pixel(320, 20), colorBlack);
-    EXPECT_EQ(rig.pixel(320, 21), 0x000000FFu);
-    EXPECT_EQ(rig.pixel(320, 548), 0x000000FFu);
-    EXPECT_EQ(rig.pixel(320, 549), colorBlack);
+    // Rows -238 .. 238 from the centre at (320, 285): y 47 .. 523, and as
+    // wide as high.
+    EXPECT_EQ(rig.pixel(320, 46), colorBlack);
+    EXPECT_EQ(rig.pixel(320, 47), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(320, 523), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(82, 285), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(81, 285), colorBlack);
+    EXPECT_EQ(rig.pixel(557, 285), 0x000000FFu);
+    EXPECT_EQ(rig.pixel(558, 285), colorBlack);
+    // The legend: rows R + 1 .. H - 2 under the centre, columns 5 - R .. R - 6.
+    for (int y = 524; y <= 547; ++y) {
+        ASSERT_EQ(rig.pixel(320 + 5 - 238, y), 0x00FF0000u) << y;
+        ASSERT_EQ(rig.pixel(320, y), 0x0000FF00u) << y;
+    }
+    EXPECT_EQ(rig.pixel(321, 523), colorBlack);
+    EXPECT_EQ(rig.pixel(320, 548), colorBlack);
 }
 
 TEST(WavefrontMap, PhaseEndsInTheCallThatDrawsTheLastRow) {
     Rig rig(152, 112);
+    rig.settings.displayIllustration = 0;
     rig.create();
+    rig.layout.mapRadius = rig.layout.halfWidth;  // a disc that reaches the last row
     rig.enterPhase(phaseWavefrontMap, bias);
     for (int i = 0; i < 43; ++i) wavefrontMapStep(rig.animation);
     EXPECT_EQ(rig.state.phase, phaseWavefrontMap);
@@ -179,6 +184,7 @@ TEST(WavefrontMap, WithoutRowsDrawsRowMinusHOnceAndEnds) {
     Rig tall(152, 10);
     tall.create();
     tall.layout.mapCenterY = 5;
+    tall.layout.mapRadius = 24;
     drawWholeMap(tall, bias);
     EXPECT_EQ(tall.pixel(25, 8), 0x000000FFu);
     EXPECT_EQ(countOtherThan(tall.raster(), colorBlack), 47);  // |c| <= 23 on row offset 3
