@@ -53,13 +53,18 @@ struct Animation {
     const char* aberrationCaptionText = nullptr;
 };
 
-// A random first term: srand(time()), then rand() modulo the term count.
-std::int32_t pickRandomTerm();
+// A first term from a random value of the host's random source.
+std::int32_t pickRandomTerm(std::uint32_t randomValue);
 
-// Window creation, after the host has loaded the settings: pens, layout,
-// derived numbers, first term. The host starts its timer afterwards.
+// First terms for count animations of one host, one random value each: no
+// two alike while there are terms enough, each term equally likely.
+void pickDistinctTerms(const std::uint32_t* randomValues, std::int32_t count, std::int32_t* terms);
+
+// Window creation, after the host has loaded the settings: pens, layout (its
+// caption band for a display of dpi dots per inch), derived numbers, first
+// term. The host starts its timer afterwards.
 void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t clientWidth,
-                     std::int32_t clientHeight, std::int32_t firstTerm);
+                     std::int32_t clientHeight, std::int32_t firstTerm, std::int32_t dpi = referenceDpi);
 
 // One timer tick: captions for a new term, one row or column of the current
 // phase, and the end of the cycle when phase 4 has finished.

@@ -1,5 +1,4 @@
-#include <cstdlib>
-#include <ctime>
+#include <utility>
 
 #include "animation/animation.h"
 #include "animation/caption.h"
@@ -7,19 +6,35 @@
 
 namespace ondelis {
 
-std::int32_t pickRandomTerm() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    return std::rand() % aberrationTermCount;
+std::int32_t pickRandomTerm(std::uint32_t randomValue) {
+    return static_cast<std::int32_t>(randomValue % static_cast<std::uint32_t>(aberrationTermCount));
+}
+
+void pickDistinctTerms(const std::uint32_t* randomValues, std::int32_t count, std::int32_t* terms) {
+    // The first terms of a shuffle of the table, one swap per pick; past the
+    // table's length the picks repeat terms, independently.
+    std::int32_t deck[aberrationTermCount];
+    for (std::int32_t k = 0; k < aberrationTermCount; ++k) deck[k] = k;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i >= aberrationTermCount) {
+            terms[i] = pickRandomTerm(randomValues[i]);
+            continue;
+        }
+        const auto left = static_cast<std::uint32_t>(aberrationTermCount - i);
+        const std::int32_t pick = i + static_cast<std::int32_t>(randomValues[i] % left);
+        std::swap(deck[i], deck[pick]);
+        terms[i] = deck[i];
+    }
 }
 
 void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t clientWidth,
-                     std::int32_t clientHeight, std::int32_t firstTerm) {
+                     std::int32_t clientHeight, std::int32_t firstTerm, std::int32_t dpi) {
     AnimationState& state = animation.state;
     state.surface = &surface;
     state.yellowPen = surface.createPen(colorYellow);
     state.magentaPen = surface.createPen(colorMagenta);
     state.cyanPen = surface.createPen(colorCyan);
-    animation.layout = computeLayout(clientWidth, clientHeight);
+    animation.layout = computeLayout(clientWidth, clientHeight, dpi);
     deriveSettingNumbers(animation.settings);
     // The index reads the term table; a host's out-of-range choice is taken
     // modulo the table rather than read past its end.
@@ -34,7 +49,7 @@ namespace {
 void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const char* aberrationText,
                    const AberrationTerm& term) {
     const std::int32_t unitX = layout.unitX;
-    const std::int32_t bottom = captionBandHeight - 2;
+    const std::int32_t bottom = layout.captionBand - 2;
     char captionText[captionTextSize];
 
     surface.selectSystemFont();
@@ -93,11 +108,11 @@ void animationTick(Animation& animation) {
 
     if (state.phase != phaseCycleDone) return;
     if (settings.displayIllustration) {
-        // Rows 0 to 18 across the full width: the rectangle leaves out its
-        // right and bottom edges.
+        // Rows 0 to band - 2 across the full width (0 to 18 at 96 DPI): the
+        // rectangle leaves out its right and bottom edges.
         surface.selectBlackBrush();
         surface.selectBlackPen();
-        surface.rectangle(0, 0, animation.layout.clientWidth, captionBandHeight - 1);
+        surface.rectangle(0, 0, animation.layout.clientWidth, animation.layout.captionBand - 1);
     }
     state.termIndex += 1;
     state.newTermPending = 1;

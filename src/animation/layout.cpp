@@ -63,7 +63,8 @@ std::int64_t ticksPerTerm(const ScreenLayout& layout) {
 
 bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int32_t height, ScreenBox& box) {
     constexpr std::int32_t margin = 2;
-    box = ScreenBox{margin, captionBandHeight + margin, margin + width, captionBandHeight + margin + height};
+    const std::int32_t top = layout.captionBand + margin;
+    box = ScreenBox{margin, top, margin + width, top + height};
     if (width < 1 || height < 1 || box.right > layout.clientWidth || box.bottom > layout.clientHeight)
         return false;
     // The map draws the pixels at offsets (c, r) from its centre with
@@ -71,7 +72,7 @@ bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int
     // pixel nearest the centre is its lower right one.
     const std::int64_t c = box.right - 1 - layout.mapCenterX;
     const std::int64_t r = box.bottom - 1 - layout.mapCenterY;
-    const std::int64_t radius = layout.halfWidth;
+    const std::int64_t radius = layout.mapRadius;
     return c < 0 && r < 0 && c * c + r * r > radius * radius;
 }
 

@@ -103,7 +103,9 @@ struct Rig {
     Rig(int width, int height, Color background = colorBlack)
         : surface(width, height, background), w(width), h(height) {}
 
-    void create(std::int32_t firstTerm = 0) { animationCreate(animation, surface, w, h, firstTerm); }
+    void create(std::int32_t firstTerm = 0, std::int32_t dpi = referenceDpi) {
+        animationCreate(animation, surface, w, h, firstTerm, dpi);
+    }
 
     // Runs ticks until the current term's cycle has ended; returns the number
     // of ticks, or -1 after maxTicks without an end.

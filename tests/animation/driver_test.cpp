@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,7 @@ TEST(AnimationCreate, FirstTermOutsideTheTableIsTakenModuloItsRows) {
 }
 
 TEST(AnimationCreate, RandomTermIsARowOfTheTable) {
-    const std::int32_t term = pickRandomTerm();
+    const std::int32_t term = pickRandomTerm(0xFFFFFFFFu);
     EXPECT_GE(term, 0);
     EXPECT_LT(term, aberrationTermCount);
 }
@@ -63,11 +66,12 @@ TEST(AnimationTick, FirstTickWritesCaptionsThenDrawsRowMinusH) {
     EXPECT_EQ(rig.surface.texts[2].text, "\u03A8=2.0*\u03BB/2\u03C0*1");
     for (const auto& text : rig.surface.texts) EXPECT_EQ(text.backgroundColor, colorBlack);
 
-    // Row -22 of the disc, at y 21, in the same tick.
+    // Row -22 of the picture, above the disc of radius 18, in the same tick;
+    // the legend under the disc comes with the phase's first call.
     EXPECT_EQ(rig.state.phase, phaseWavefrontMap);
     EXPECT_EQ(rig.state.mapRow, -21);
-    EXPECT_EQ(rig.pixel(25, 21), 0x000000FFu);
-    EXPECT_EQ(rig.pixel(25, 22), colorBlack);
+    EXPECT_EQ(rig.pixel(25, 21), colorBlack);
+    EXPECT_EQ(rig.pixel(25, 43 + 19), wavefrontColor(0));
 
     animationTick(rig.animation);
     EXPECT_EQ(rig.surface.texts.size(), 3u);
@@ -213,6 +217,49 @@ TEST(AnimationTick, PhasesTakeTheirShareOfTicksOn152x112) {
 }
 
 constexpr Color paper = 0x00123456;
+
+TEST(AnimationTick, CaptionBandOf192Dpi) {
+    Rig rig(1024, 768);
+    rig.create(2, 192);
+    animationTick(rig.animation);
+    ASSERT_EQ(rig.surface.texts.size(), 3u);
+    // The same columns; the 40-row band's text rectangles end at row 38.
+    const TextRect rects[] = {{0, 0, 339, 38}, {340, 0, 594, 38}, {510, 0, 1019, 38}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rig.surface.texts[i].rect.right, rects[i].right) << i;
+        EXPECT_EQ(rig.surface.texts[i].rect.bottom, rects[i].bottom) << i;
+    }
+    rig.runCycle();
+    EXPECT_EQ(rig.surface.log.back(), "rectangle 0,0,1024,39");
+}
+
+TEST(PickDistinctTerms, NoTwoAlikeWhileTheTableLasts) {
+    // The same random value for every pick still gives distinct terms.
+    for (std::uint32_t value : {0u, 7u, 21u, 0xFFFFFFFFu}) {
+        std::uint32_t values[30];
+        std::fill(std::begin(values), std::end(values), value);
+        std::int32_t terms[30];
+        pickDistinctTerms(values, 30, terms);
+        std::set<std::int32_t> seen(terms, terms + aberrationTermCount);
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(aberrationTermCount)) << value;
+        for (std::int32_t term : terms) {
+            EXPECT_GE(term, 0);
+            EXPECT_LT(term, aberrationTermCount);
+        }
+    }
+    // Each ordered pair of distinct terms comes from exactly one pair of
+    // values below the remaining counts: every pair is equally likely.
+    std::set<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (std::uint32_t first = 0; first < 22; ++first) {
+        for (std::uint32_t second = 0; second < 21; ++second) {
+            const std::uint32_t values[2] = {first, second};
+            std::int32_t terms[2];
+            pickDistinctTerms(values, 2, terms);
+            pairs.insert({terms[0], terms[1]});
+        }
+    }
+    EXPECT_EQ(pairs.size(), 22u * 21u);
+}
 
 TEST(AnimationTick, EndOfCycleBlanksRows0To18AndNothingElse) {
     Rig rig(40, 44, paper);

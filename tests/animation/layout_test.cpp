@@ -98,5 +98,51 @@ TEST(Layout, BoxOutsidePicturesStaysBlackThroughACycle) {
     }
 }
 
+TEST(Layout, DiscRadiusKeepsTheDiscWholeWithItsLegend) {
+    // Wherever halfWidth leaves four rows for the legend (4:3 and 5:4 among
+    // them) the radius is halfWidth; elsewhere the legend gets a tenth of the
+    // half height.
+    const std::pair<std::pair<int, int>, int> cases[] = {
+        {{1024, 768}, 169},  {{1280, 1024}, 212}, {{800, 600}, 132},   {{1600, 1200}, 265},
+        {{1440, 900}, 198},  {{1920, 1080}, 238}, {{1920, 1200}, 265}, {{2560, 1080}, 238},
+        {{3840, 2160}, 481}, {{152, 112}, 18},    {{152, 10}, 0},
+    };
+    for (const auto& [size, radius] : cases) {
+        SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
+        EXPECT_EQ(computeLayout(size.first, size.second).mapRadius, radius);
+    }
+    for (int width = 60; width <= 8000; width += 37) {
+        for (int height = 60; height <= 5000; height += 41) {
+            const ScreenLayout layout = computeLayout(width, height);
+            ASSERT_LE(layout.mapRadius, layout.halfWidth) << width << "x" << height;
+            ASSERT_GE(layout.halfHeight - layout.mapRadius, 4) << width << "x" << height;
+            if (layout.halfHeight - layout.halfWidth >= 4) {
+                ASSERT_EQ(layout.mapRadius, layout.halfWidth);
+            }
+        }
+    }
+}
+
+TEST(Layout, CaptionBandScalesWithDpi) {
+    const int cases[][3] = {
+        // dpi, band, text cell
+        {96, 20, 16}, {120, 25, 20}, {144, 30, 24}, {192, 40, 32}, {288, 60, 48},
+        {48, 10, 8},  {20, 10, 8},   {960, 200, 160}, {5000, 200, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(captionBandHeightAt(c[0]), c[1]);
+        EXPECT_EQ(captionCellHeightAt(c[0]), c[2]);
+        const ScreenLayout layout = computeLayout(1024, 768, c[0]);
+        EXPECT_EQ(layout.captionBand, c[1]);
+        EXPECT_EQ(layout.unitY, (768 - c[1]) / 4);
+        EXPECT_EQ(layout.mapCenterY, layout.unitY + c[1]);
+        EXPECT_EQ(layout.focusCenterY, 3 * layout.unitY + c[1]);
+    }
+    const ScreenLayout standard = computeLayout(1024, 768);
+    EXPECT_EQ(standard.captionBand, 20);
+    EXPECT_EQ(standard.mapCenterY, 207);
+}
+
 }  // namespace
 }  // namespace ondelis

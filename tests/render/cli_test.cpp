@@ -195,6 +195,10 @@ TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
         {"--term", "1.5", "--out", "a.png"},
         {"--term", "", "--out", "a.png"},
         {"--term", "4294967296", "--out", "a.png"},
+        {"--dpi", "47", "--out", "a.png"},
+        {"--dpi", "961", "--out", "a.png"},
+        {"--dpi", "9.6e1", "--out", "a.png"},
+        {"--dpi", "", "--out", "a.png"},
         {"--ticks", "-1", "--out", "a.png"},
         {"--ticks", "2e3", "--out", "a.png"},
         {"--ticks", "99999999999999999999", "--out", "a.png"},
@@ -525,20 +529,21 @@ std::vector<Color> readPng(const fs::path& path, int& width, int& height) {
 
 // The animation run here through the core's own functions, as a host would.
 std::vector<Color> renderInProcess(int width, int height, int term, std::int64_t ticks,
-                                   SaverSettings settings = {}, bool withFont = true) {
+                                   SaverSettings settings = {}, bool withFont = true, int dpi = 96) {
     MemoryRaster raster(width, height, colorBlack);
-    std::unique_ptr<FreeTypeFont> font = withFont ? FreeTypeFont::openSansWithGreek(16) : nullptr;
+    std::unique_ptr<FreeTypeFont> font =
+        withFont ? FreeTypeFont::openSansWithGreek(captionCellHeightAt(dpi)) : nullptr;
     raster.setFont(font.get());
     ScreenLayout layout;
     AnimationState state;
     Animation animation{settings, layout, state};
-    animationCreate(animation, raster, width, height, term);
+    animationCreate(animation, raster, width, height, term, dpi);
     for (std::int64_t i = 0; i < ticks; ++i) animationTick(animation);
     animationDestroy(animation);
     return raster.pixels();
 }
 
-// 152 x 112: unitX 25, unitY 23, disc radius 24 at (25, 43), half height 22.
+// 152 x 112: unitX 25, unitY 23, disc radius 18 at (25, 43), half height 22.
 constexpr int smallWidth = 152;
 constexpr int smallHeight = 112;
 constexpr std::int64_t smallCycle = 8 * 22 + 2 * 49;
@@ -555,9 +560,11 @@ TEST_F(RenderCli, RendersAWholeCycleByDefault) {
     EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 0, smallCycle));
 
     auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
-    for (int r = -22; r < 22; ++r) {
-        for (int c = -24; c < 24; ++c) {
-            if (c * c + r * r <= 24 * 24) {
+    // The preview-sized disc is round and whole: radius 18 under a half
+    // height of 22.
+    for (int r = -18; r < 18; ++r) {
+        for (int c = -18; c < 18; ++c) {
+            if (c * c + r * r <= 18 * 18) {
                 ASSERT_EQ(at(25 + c, 43 + r), 0x000000FFu) << c << "," << r;
             }
         }
@@ -597,6 +604,30 @@ TEST_F(RenderCli, FirstTickWritesCaptionsAndReplacesTheOutput) {
         }
     }
     EXPECT_GT(yellow, 0);
+}
+
+// The band and its text grow with the resolution and the text stays inside
+// the band; at 96 the picture is the default one.
+TEST_F(RenderCli, DpiScalesTheCaptionBand) {
+    ASSERT_EQ(run({"--size", "1024x768", "--term", "5", "--ticks", "1", "--dpi", "96", "--out", "96.png"})
+                  .exitCode,
+              0);
+    const RunResult result =
+        run({"--size", "1024x768", "--term", "5", "--ticks", "1", "--dpi", "192", "--out", "192.png"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(readPng(work / "96.png", width, height), renderInProcess(1024, 768, 5, 1));
+    const std::vector<Color> pixels = readPng(work / "192.png", width, height);
+    EXPECT_EQ(pixels, renderInProcess(1024, 768, 5, 1, {}, true, 192));
+    // The text rectangle covers rows 0 to 37 of the 40-row band: the ink
+    // reaches below the 96-DPI cell and stays above row 38.
+    int lowestInk = -1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixels[static_cast<std::size_t>(y) * width + x] == colorYellow) lowestInk = y;
+    EXPECT_GT(lowestInk, 20);
+    EXPECT_LT(lowestInk, 38);
 }
 
 // Areas too small for the pictures still give a picture of the asked size;

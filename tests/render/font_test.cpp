@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "animation/layout.h"
 #include "host/render/font.h"
 
 namespace ondelis {
@@ -52,6 +53,25 @@ TEST_F(CaptionFont, InkStaysInsideTheCell) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         EXPECT_LE(g.top, font->ascent());
         EXPECT_LE(g.height - g.top, font->cellHeight() - font->ascent());
+    }
+}
+
+TEST(CaptionFontAtDpi, CellAndInkFitTheBand) {
+    for (int dpi : {48, 72, 96, 120, 144, 192, 288, 480, 960}) {
+        SCOPED_TRACE(dpi);
+        const std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(dpi));
+        ASSERT_NE(font, nullptr);
+        const int textHeight = captionBandHeightAt(dpi) - 2;
+        EXPECT_LE(font->cellHeight(), textHeight);
+        // Not much smaller than the band allows: the text is readable.
+        EXPECT_GE(font->cellHeight() * 10, captionCellHeightAt(dpi) * 8) << font->pixelSize() << " px";
+        for (char32_t c : U"Z0()^ρψΨλπgjyQ") {
+            if (c == 0) continue;
+            const GlyphBitmap& g = font->glyph(c);
+            if (g.height == 0) continue;
+            EXPECT_LE(g.top, font->ascent()) << static_cast<unsigned>(c);
+            EXPECT_LE(g.height - g.top, font->cellHeight() - font->ascent()) << static_cast<unsigned>(c);
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include "host/render/font.h"
 #include "host/render/options.h"
 #include "host/render/png_writer.h"
+#include "host/random_source.h"
 #include "optics/terms.h"
 #include "settings/file_replace.h"
 #include "settings/ini_profile.h"
@@ -41,6 +42,8 @@ constexpr const char* usageText =
     "Runs the Ondelis animation headless and writes what it drew as a PNG file.\n"
     "\n"
     "  --size WxH       drawing area in pixels, each side 1 to 16384 (default 1024x768)\n"
+    "  --dpi N          the display's dots per inch, 48 to 960, which scale the\n"
+    "                   caption band and its text (default 96)\n"
     "  --term K         first term of the table, 0 to 21 (default: chosen at random)\n"
     "  --ticks N        number of timer ticks to run, 0 or more (default: one whole\n"
     "                   cycle of the first term, 8 x halfHeight + 2 x sectionHalfWidth)\n"
@@ -381,20 +384,20 @@ int run(int argc, char** argv) {
 
     std::int64_t ticks = options.ticks;
     if (!options.ticksGiven) {
-        const std::int64_t cycle = ticksPerTerm(computeLayout(options.width, options.height));
+        const std::int64_t cycle = ticksPerTerm(computeLayout(options.width, options.height, options.dpi));
         ticks = cycle > 0 ? cycle : 0;
     }
 
     MemoryRaster raster(options.width, options.height, colorBlack);
-    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(16);
+    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(options.dpi));
     if (font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
     raster.setFont(font.get());
 
     ScreenLayout layout;
     AnimationState state;
     Animation animation{settings, layout, state};
-    const std::int32_t firstTerm = options.termGiven ? options.term : pickRandomTerm();
-    animationCreate(animation, raster, options.width, options.height, firstTerm);
+    const std::int32_t firstTerm = options.termGiven ? options.term : pickRandomTerm(randomValue());
+    animationCreate(animation, raster, options.width, options.height, firstTerm, options.dpi);
     Progress progress(ticks);
     for (std::int64_t tick = 0; tick < ticks; ++tick) {
         animationTick(animation);

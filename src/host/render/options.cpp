@@ -1,5 +1,6 @@
 #include "host/render/options.h"
 
+#include "animation/layout.h"
 #include "optics/terms.h"
 
 namespace ondelis {
@@ -39,7 +40,7 @@ bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             return true;
         }
         if (option != "--size" && option != "--term" && option != "--ticks" && option != "--settings" &&
-            option != "--optics" && option != "--out") {
+            option != "--optics" && option != "--out" && option != "--dpi") {
             error = option.rfind('-', 0) == 0
                         ? "unknown option " + quotedArgument(option) + " (see --help)"
                         : "unexpected argument " + quotedArgument(option) + " (see --help)";
@@ -63,6 +64,12 @@ bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             }
             options.termGiven = true;
             options.term = static_cast<std::int32_t>(number);
+        } else if (option == "--dpi") {
+            if (!parseCount(value, maximumDpi, number) || number < minimumDpi) {
+                error = "--dpi needs a whole number from 48 to 960, not " + quotedArgument(value);
+                return false;
+            }
+            options.dpi = static_cast<std::int32_t>(number);
         } else if (option == "--ticks") {
             if (!parseCount(value, maxTicks, number)) {
                 error = "--ticks needs a whole number of 0 or more, not " + quotedArgument(value);

@@ -12,6 +12,7 @@ namespace ondelis {
 struct RenderOptions {
     std::int32_t width = 1024;
     std::int32_t height = 768;
+    std::int32_t dpi = 96;  // the display's resolution, which sizes the captions
     bool termGiven = false;
     std::int32_t term = 0;
     bool ticksGiven = false;

@@ -12,6 +12,7 @@
 #include "animation/caption.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
+#include "host/random_source.h"
 #include "host/render/font.h"
 #include "optics/terms.h"
 #include "settings/settings.h"
@@ -40,6 +41,7 @@ struct Run {
 };
 
 std::unique_ptr<FreeTypeFont> font;
+std::int32_t fontDpi = 0;
 std::unique_ptr<Run> run;
 
 }  // namespace
@@ -58,13 +60,19 @@ EMSCRIPTEN_KEEPALIVE void ondelisSetExactOptics(int exact) { exactOptics = exact
 
 // A new animation on a black area, starting at term `term` (any other value:
 // a random one), with the typed settings checked as the dialog's OK checks
-// them. 1 when it runs; 0 when the size is out of range and -1 when the
-// memory for it cannot be had, and then no animation runs.
+// them and the captions sized for a screen of dpi dots per inch. 1 when it
+// runs; 0 when the size is out of range and -1 when the memory for it cannot
+// be had, and then no animation runs.
 EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linear, double enlargeFactor,
-                                      int captions, const char* defocusText, const char* aberrationText) {
+                                      int captions, const char* defocusText, const char* aberrationText,
+                                      int dpi) {
     run.reset();
     if (width < 1 || height < 1 || width > maxSide || height > maxSide) return 0;
-    if (!font) font = FreeTypeFont::openFile(captionFontFile, 0, 16);
+    dpi = clampDpi(dpi);
+    if (!font || fontDpi != dpi) {
+        font = FreeTypeFont::openFile(captionFontFile, 0, captionCellHeightAt(dpi));
+        fontDpi = dpi;
+    }
     // A failed allocation inside the run would abort the whole module, so
     // the memory is tried first: malloc only says no when the heap cannot
     // grow, and what it gave back serves the buffers allocated next. The
@@ -78,8 +86,8 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     applyTypedSettings(run->settings,
                        {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
     run->settings.exactOptics = exactOptics;
-    const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm();
-    animationCreate(run->animation, run->raster, width, height, first);
+    const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm(randomValue());
+    animationCreate(run->animation, run->raster, width, height, first, dpi);
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
+#include "host/random_source.h"
 #include "host/render/font.h"
 #include "host/x11/options.h"
 #include "host/x11/tick_pace.h"
@@ -208,7 +209,19 @@ struct Scene {
     ScreenLayout layout;
     AnimationState state;
     std::int64_t ticksDone = 0;
+    std::int32_t dpi = referenceDpi;  // the display's, for the captions; kept across new sizes
 };
+
+// The resolution the desktop gives its fonts, the Xft.dpi resource; 96 when
+// it is not set or not a number.
+std::int32_t displayDpi(Display* display) {
+    const char* text = XGetDefault(display, "Xft", "dpi");
+    if (text == nullptr) return referenceDpi;
+    char* end = nullptr;
+    const double dpi = std::strtod(text, &end);
+    if (end == text || !(dpi > 0.0) || dpi > 1e6) return referenceDpi;
+    return clampDpi(static_cast<std::int64_t>(dpi + 0.5));
+}
 
 void startScene(Scene& scene, const SaverSettings& settings, RasterFont* font, int width, int height,
                 std::int32_t term) {
@@ -219,7 +232,7 @@ void startScene(Scene& scene, const SaverSettings& settings, RasterFont* font, i
     scene.state = AnimationState{};
     scene.ticksDone = 0;
     Animation animation{scene.settings, scene.layout, scene.state};
-    animationCreate(animation, *scene.raster, width, height, term);
+    animationCreate(animation, *scene.raster, width, height, term, scene.dpi);
     scene.raster->takeDirty();
 }
 
@@ -353,15 +366,16 @@ int run(int argc, char** argv) {
     XSync(display, False);
     errorTrap.count = 0;
 
-    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(16);
+    Scene scene;
+    scene.dpi = displayDpi(display);
+    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(scene.dpi));
     if (font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
     std::unique_ptr<FreeTypeFont> frameRateFont =
         options.fps ? FreeTypeFont::openSansWithGreek(frameRateHeight) : nullptr;
 
     // Freed before the display is closed.
     auto image = std::make_unique<WindowImage>(display, target.window, attributes);
-    Scene scene;
-    const std::int32_t firstTerm = options.termGiven ? options.term : pickRandomTerm();
+    const std::int32_t firstTerm = options.termGiven ? options.term : pickRandomTerm(randomValue());
     startScene(scene, options.settings, font.get(), attributes.width, attributes.height, firstTerm);
     image->put(*scene.raster, 0, 0, attributes.width, attributes.height);
     XFlush(display);
