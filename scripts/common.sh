@@ -8,14 +8,20 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
-# The X screen saver hack, its tests on Xvfb and the real daemon, and its
-# Debian package, with the checkers its tests run.
-x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file lintian desktop-file-utils mandoc)
+# The X screen saver hack, its tests on Xvfb and the real daemon (also on two
+# heads of an Xorg dummy server), and its Debian package, with the checkers
+# its tests run.
+x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file lintian desktop-file-utils mandoc
+              xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 # The sanitizer build uses g++'s own sanitizer runtimes; the fuzz targets need
 # clang and its libFuzzer.
 fuzz_packages=(clang libclang-rt-14-dev)
+# Several monitors: an Xorg dummy server that RandR reshapes, and the 32-bit
+# libraries through which Wine sees its monitors.
 win32_packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils xdotool
-                imagemagick python3 fonts-vlgothic libxdamage1 nsis)
+                imagemagick python3 fonts-vlgothic libxdamage1 nsis
+                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils libxinerama1:i386
+                libxrandr2:i386)
 # The core, the renderer, the hack and the unit tests cross-built for arm64,
 # run under qemu-user, against the multiarch :arm64 libraries.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libgtest-dev:arm64 libpng-dev:arm64

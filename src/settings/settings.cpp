@@ -16,6 +16,7 @@ constexpr const char* displayIllustrationKey = "Display Illustration";
 constexpr const char* defocusKey = "Defocus";
 constexpr const char* aberrationKey = "Aberration";
 constexpr const char* exactOpticsKey = "Exact Optics";
+constexpr const char* spanMonitorsKey = "Span Monitors";
 
 // A typed text is taken by the number it begins with, as atof reads it.
 bool typedNumberAccepted(const char* typed, double maximum) {
@@ -87,6 +88,7 @@ void loadSettings(SaverSettings& settings, ProfileStore& store, const char* sect
     store.readString(section, aberrationKey, defaults.aberrationText, settings.aberrationText,
                      settingsTextSize);
     settings.exactOptics = store.readInt(section, exactOpticsKey, defaults.exactOptics);
+    settings.spanMonitors = store.readInt(section, spanMonitorsKey, 0);
 }
 
 bool writeIntSetting(ProfileStore& store, const char* section, const char* key, std::int32_t value) {
@@ -104,11 +106,13 @@ void saveSettings(const SaverSettings& settings, ProfileStore& store, const char
     writeIntSetting(store, section, displayIllustrationKey, settings.displayIllustration);
     store.writeString(section, defocusKey, settings.defocusText);
     store.writeString(section, aberrationKey, settings.aberrationText);
-    // Written when on, and when off only over a key the file already has, so
-    // that a file that never had it keeps its six keys as they were.
+    // Each written when on, and when off only over a key the file already
+    // has, so that a file that never had them keeps its six keys as they were.
     char stored[2];
     if (settings.exactOptics != 0 || store.readString(section, exactOpticsKey, "", stored, sizeof stored) > 0)
         writeIntSetting(store, section, exactOpticsKey, settings.exactOptics);
+    if (settings.spanMonitors != 0 || store.readString(section, spanMonitorsKey, "", stored, sizeof stored) > 0)
+        writeIntSetting(store, section, spanMonitorsKey, settings.spanMonitors);
 }
 
 void deriveSettingNumbers(SaverSettings& settings) {

@@ -17,6 +17,9 @@ struct SaverSettings {
     char defocusText[settingsTextSize] = "5.0";
     char aberrationText[settingsTextSize] = "2.0";
     std::int32_t exactOptics = 0;  // on: the exact optics model instead of the defined one
+    // 0: each monitor of a full-screen saver shows pictures of its own;
+    // 1: one set of pictures spans them all. Not shown in the dialog.
+    std::int32_t spanMonitors = 0;
 
     double aberrationCoefficient = 0.0;
     double defocusValue = 0.0;

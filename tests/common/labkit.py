@@ -2,8 +2,11 @@
 children that end with the harness, screen pictures and the test runner."""
 
 import ctypes
+import os
+import shutil
 import signal
 import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -28,6 +31,124 @@ def wait_until(predicate, timeout, what, interval=0.05):
         if time.monotonic() >= deadline:
             raise AssertionError("timed out after %gs waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+XORG_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg")
+
+
+def modeline(width, height):
+    """A mode line named WxH near 60 Hz; the dummy driver takes any timing
+    whose clock lies between 11 and 300 MHz."""
+    htotal, vtotal = width + 160, height + 30
+    clock = min(max(htotal * vtotal * 60 / 1e6, 12.0), 290.0)
+    return ('Modeline "%dx%d" %.2f %d %d %d %d %d %d %d %d -hsync +vsync'
+            % (width, height, clock, width, width + 48, width + 80, htotal, height, height + 3, height + 10,
+               vtotal))
+
+
+def video_ram(width, height):
+    """Kilobytes for a 32-bit frame buffer of the size, with room to spare."""
+    return max(16384, width * height * 4 // 1024 + 4096)
+
+
+def two_heads_config(primary, second, place):
+    """An Xorg config of two dummy heads under Xinerama: `second` (W, H)
+    placed "LeftOf" or "RightOf" the primary (W, H)."""
+    with open(os.path.join(XORG_DIR, "two-heads.conf.in")) as template:
+        text = template.read()
+    for index, (w, h) in enumerate((primary, second)):
+        text = (text.replace("@MODELINE%d@" % index, modeline(w, h))
+                .replace("@MODE%d@" % index, "%dx%d" % (w, h))
+                .replace("@VIRTUAL%d@" % index, "%d %d" % (w, h))
+                .replace("@VIDEORAM%d@" % index, str(video_ram(w, h))))
+    return text.replace("@PLACE@", place)
+
+
+def randr_config(sizes, virtual):
+    """An Xorg config of one dummy head with the RandR modes `sizes` (the first
+    the starting one) and a frame buffer of up to `virtual` (W, H)."""
+    with open(os.path.join(XORG_DIR, "one-head-randr.conf.in")) as template:
+        text = template.read()
+    return (text.replace("@MODELINES@", "\n    ".join(modeline(w, h) for w, h in sizes))
+            .replace("@MODES@", " ".join('"%dx%d"' % size for size in sizes))
+            .replace("@VIRTUAL@", "%d %d" % virtual)
+            .replace("@VIDEORAM@", str(video_ram(*virtual))))
+
+
+def xorg_available():
+    """None when an Xorg dummy server can be started here, else the reason."""
+    if os.geteuid() != 0:
+        return "Xorg with the dummy driver is started as root"
+    if not shutil.which("Xorg") or not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
+        return "Xorg's dummy driver (xserver-xorg-core, xserver-xorg-video-dummy) is not installed"
+    return None
+
+
+class XorgServer:
+    """An Xorg server with the dummy driver on a free display number; stop()
+    ends it and removes what it wrote."""
+
+    def __init__(self, config_text, directory):
+        self.directory = directory
+        self.config = os.path.join(directory, "xorg.conf")
+        self.log = os.path.join(directory, "xorg.log")
+        with open(self.config, "w") as f:
+            f.write(config_text)
+        self.proc = None
+        self.display = None
+
+    def start(self):
+        for number in range(200, 300):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            output = open(os.path.join(self.directory, "xorg.out"), "wb")
+            proc = subprocess.Popen(
+                ["Xorg", ":%d" % number, "-config", self.config, "-logfile", self.log, "-nolisten", "tcp",
+                 "-noreset", "-novtswitch", "-sharevts"],
+                stdout=output, stderr=output, stdin=subprocess.DEVNULL, start_new_session=True,
+                preexec_fn=die_with_parent)
+            output.close()
+
+            def up():
+                if proc.poll() is not None:
+                    return "lost"
+                try:
+                    with open("/tmp/.X%d-lock" % number) as lock:
+                        owner = int(lock.read().strip() or 0)
+                except (OSError, ValueError):
+                    return None
+                if owner != proc.pid:
+                    return "lost"
+                if not os.path.exists("/tmp/.X11-unix/X%d" % number):
+                    return None
+                answered = subprocess.run(["xdpyinfo", "-display", ":%d" % number], stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+                return "up" if answered else None
+
+            try:
+                state = wait_until(up, 60, "Xorg :%d" % number, interval=0.2)
+            except AssertionError:
+                state = "lost"
+            if state == "up":
+                self.proc = proc
+                self.display = number
+                return number
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        raise RuntimeError("no free X display for Xorg in :200 to :299; see %s" % self.log)
+
+    def stop(self):
+        if self.proc is None:
+            return
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
 
 
 class Image:

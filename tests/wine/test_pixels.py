@@ -38,27 +38,31 @@ def setUpModule():
 
 
 class Layout:
-    def __init__(self, width, height, defocus=5.0):
+    def __init__(self, width, height, defocus=5.0, dpi=96):
         self.width, self.height = width, height
+        self.dpi = dpi
+        band = 20 * min(max(dpi, 48), 960) // 96
+        self.band = band
         ux = width // 6
-        uy = (height - CAPTION_ROWS) // 4
+        uy = (height - band) // 4
         self.unit_x = ux
-        self.map_center = (ux, uy + CAPTION_ROWS)
-        self.section_center = (4 * ux, uy + CAPTION_ROWS)
-        self.focus_centers = [(ux, 3 * uy + CAPTION_ROWS), (3 * ux, 3 * uy + CAPTION_ROWS),
-                              (5 * ux, 3 * uy + CAPTION_ROWS)]
+        self.map_center = (ux, uy + band)
+        self.section_center = (4 * ux, uy + band)
+        self.focus_centers = [(ux, 3 * uy + band), (3 * ux, 3 * uy + band), (5 * ux, 3 * uy + band)]
         self.R = ux - 1
         self.W = 2 * ux - 1
         self.H = uy - 1
+        # The disc keeps four rows for its legend; on wide areas, a tenth of H.
+        self.disc_R = self.R if self.H - self.R >= 4 else max(0, self.H - max(4, self.H // 10))
         self.defocus = defocus
         self.ticks_per_term = 8 * self.H + 2 * self.W
 
     def units(self):
         """The pixels each tick of a term draws, in tick order."""
-        R, W, H = self.R, self.W, self.H
+        R, W, H, D = self.R, self.W, self.H, self.disc_R
         mx, my = self.map_center
         for r in range(-H, H):
-            yield [(mx + c, my + r) for c in range(-R, R) if c * c + r * r <= R * R]
+            yield [(mx + c, my + r) for c in range(-D, D) if c * c + r * r <= D * D]
         cx, cy = self.section_center
         for c in range(-W, W):
             yield [(cx + c, cy + r) for r in range(-H, H)]
@@ -118,6 +122,7 @@ class Renders:
         self.settings = settings
         self.cache = {}
         self.directory = lab.path("renders-%dx%d-%d" % (layout.width, layout.height, len(os.listdir(lab.root))))
+        self.directory += "-%d" % layout.dpi
         os.makedirs(self.directory)
 
     def render(self, term, ticks):
@@ -125,7 +130,7 @@ class Renders:
         if key not in self.cache:
             out = os.path.join(self.directory, "t%d-n%d.png" % key)
             argv = [winelab.Paths.render, "--size", "%dx%d" % (self.layout.width, self.layout.height),
-                    "--term", str(term), "--ticks", str(ticks), "--out", out]
+                    "--dpi", str(self.layout.dpi), "--term", str(term), "--ticks", str(ticks), "--out", out]
             if self.settings:
                 argv[1:1] = ["--settings", self.settings]
             subprocess.run(argv, check=True, timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -181,7 +186,7 @@ class Placer:
 
 def differences(shot, expected, layout, ignored):
     found = []
-    for y in range(CAPTION_ROWS, layout.height):
+    for y in range(layout.band, layout.height):
         row = y * layout.width * 3
         a = shot.rgb[row:row + layout.width * 3]
         b = expected.rgb[row:row + layout.width * 3]

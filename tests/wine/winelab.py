@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
-from labkit import Image, die_with_parent, read_png, wait_until  # noqa: E402,F401
+from labkit import Image, XorgServer, die_with_parent, read_png, wait_until  # noqa: E402,F401
 
 
 WM_ACTIVATEAPP = 0x001C
@@ -138,9 +138,13 @@ ORDINARY_UID = 65534
 
 
 class Lab:
-    def __init__(self, area, screen=(640, 480), arch="win32", ordinary_user=False):
+    def __init__(self, area, screen=(640, 480), arch="win32", ordinary_user=False, xorg=None):
         self.area = area
         self.screen = screen
+        # An Xorg config (labkit.two_heads_config, randr_config) for a dummy
+        # server of several monitors in place of Xvfb.
+        self.xorg_config = xorg
+        self.xorg = None
         # win32: a 32-bit Windows; win64: a 64-bit one, where 32-bit programs
         # run under WoW64 and see SysWOW64 as their system folder.
         self.arch = arch
@@ -168,7 +172,11 @@ class Lab:
                 # current one, Wine says so on the first line of the output.
                 self.run_as = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups",
                                "env", "-C", self.root]
-            self._start_xvfb()
+            if self.xorg_config:
+                self.xorg = XorgServer(self.xorg_config, self.root)
+                self.display = self.xorg.start()
+            else:
+                self._start_xvfb()
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)
             self.env.update(DISPLAY=":%d" % self.display, WINEPREFIX=self.prefix, WINEDEBUG="-all",
@@ -243,6 +251,9 @@ class Lab:
                 subprocess.run(self.run_as + ["wineserver", "-w"], env=self.env, timeout=30)
             except subprocess.TimeoutExpired:
                 pass
+        if self.xorg is not None:
+            self.xorg.stop()
+            self.xorg = None
         if self.xvfb is not None:
             if self.xvfb.poll() is None:
                 self.xvfb.terminate()

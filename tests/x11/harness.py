@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import labkit  # noqa: E402
 import xlab  # noqa: E402
 
-AREAS = ("pixels", "contract", "daemon", "package")
+AREAS = ("pixels", "contract", "daemon", "heads", "package")
 
 
 def main():

@@ -63,10 +63,16 @@ def end_stray_hacks():
 
 
 def setUpModule():
+    start(Lab("daemon", screen=(800, 600)))
+
+
+def start(new_lab, hack_args="--root"):
+    """Starts the daemon on the lab's display with a list of the hack alone,
+    run with hack_args."""
     global lab, daemon, hack_path
     if shutil.which("xscreensaver") is None or shutil.which("xscreensaver-command") is None:
         raise unittest.SkipTest("xscreensaver is not installed")
-    lab = Lab("daemon", screen=(800, 600))
+    lab = new_lab
     unittest.addModuleCleanup(lab.stop)
     unittest.addModuleCleanup(end_stray_hacks)
     lab.start()
@@ -80,7 +86,7 @@ def setUpModule():
     with open(os.path.join(home, ".xscreensaver"), "w") as f:
         f.write("timeout: 1:00:00\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
                 "dpmsEnabled: False\ngrabDesktopImages: False\nmode: one\nselected: 0\n"
-                "programs: \"Ondelis\" %s --root \\n\n" % hack_path)
+                "programs: \"Ondelis\" %s %s \\n\n" % (hack_path, hack_args))
     if os.getuid() == 0:
         for root, dirs, files in os.walk(home):
             for name in [root] + [os.path.join(root, n) for n in dirs + files]:

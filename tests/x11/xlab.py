@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
-from labkit import Image, die_with_parent, read_png, wait_until  # noqa: E402,F401
+from labkit import Image, XorgServer, die_with_parent, read_png, wait_until  # noqa: E402,F401
 
 
 # Displays of these tests; the Wine tests use :90 to :189.
@@ -73,10 +73,14 @@ class Hack:
 
 
 class Lab:
-    def __init__(self, area, screen=(1280, 1024), depth=24):
+    def __init__(self, area, screen=(1280, 1024), depth=24, xorg=None):
         self.area = area
         self.screen = screen
         self.depth = depth
+        # An Xorg config (labkit.two_heads_config) for a dummy server of
+        # several heads in place of Xvfb.
+        self.xorg_config = xorg
+        self.xorg = None
         self.procs = []
         self.xvfb = self.xwin = None
         self.tmp = tempfile.mkdtemp(prefix="ondelis-x11-%s-" % area)
@@ -86,7 +90,12 @@ class Lab:
         return os.path.join(self.tmp, *parts)
 
     def start(self):
-        self._start_xvfb()
+        if self.xorg_config:
+            self.xorg = XorgServer(self.xorg_config, self.tmp)
+            self.display = ":%d" % self.xorg.start()
+            self.env = dict(os.environ, DISPLAY=self.display)
+        else:
+            self._start_xvfb()
         self.xwin = subprocess.Popen([Paths.xwin], env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      preexec_fn=die_with_parent)
         self.procs.append(self.xwin)
@@ -138,6 +147,9 @@ class Lab:
                 proc.wait(10)
             except subprocess.TimeoutExpired:
                 pass
+        if self.xorg is not None:
+            self.xorg.stop()
+            self.xorg = None
         if self.xvfb is not None:
             self.xvfb.terminate()
             try:

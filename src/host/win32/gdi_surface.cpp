@@ -10,15 +10,48 @@ PenHandle GdiSurface::createPen(Color color) {
 
 void GdiSurface::deletePen(PenHandle pen) { DeleteObject(reinterpret_cast<HGDIOBJ>(pen)); }
 
-void GdiSurface::selectPen(PenHandle pen) { SelectObject(dc_, reinterpret_cast<HGDIOBJ>(pen)); }
+void GdiSurface::selectPen(PenHandle pen) {
+    pen_ = reinterpret_cast<HGDIOBJ>(pen);
+    SelectObject(dc_, pen_);
+}
 
-void GdiSurface::selectWhitePen() { SelectObject(dc_, GetStockObject(WHITE_PEN)); }
+void GdiSurface::selectWhitePen() {
+    pen_ = GetStockObject(WHITE_PEN);
+    SelectObject(dc_, pen_);
+}
 
-void GdiSurface::selectBlackPen() { SelectObject(dc_, GetStockObject(BLACK_PEN)); }
+void GdiSurface::selectBlackPen() {
+    pen_ = GetStockObject(BLACK_PEN);
+    SelectObject(dc_, pen_);
+}
 
-void GdiSurface::selectBlackBrush() { SelectObject(dc_, GetStockObject(BLACK_BRUSH)); }
+void GdiSurface::selectBlackBrush() {
+    brush_ = GetStockObject(BLACK_BRUSH);
+    SelectObject(dc_, brush_);
+}
 
-void GdiSurface::selectSystemFont() { SelectObject(dc_, GetStockObject(SYSTEM_FONT)); }
+void GdiSurface::selectSystemFont() {
+    font_ = captionFont_ ? static_cast<HGDIOBJ>(captionFont_) : GetStockObject(SYSTEM_FONT);
+    SelectObject(dc_, font_);
+}
+
+void GdiSurface::setArea(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    if (clip_) DeleteObject(clip_);
+    clip_ = CreateRectRgn(left, top, left + width, top + height);
+}
+
+void GdiSurface::takeOver() {
+    SetViewportOrgEx(dc_, left_, top_, nullptr);
+    SelectClipRgn(dc_, clip_);  // the DC takes a copy; null clips nothing
+    SelectObject(dc_, pen_);
+    SelectObject(dc_, brush_);
+    SelectObject(dc_, font_);
+    SetBkColor(dc_, backgroundColor_);
+    SetTextColor(dc_, textColor_);
+    MoveToEx(dc_, position_.x, position_.y, nullptr);
+}
 
 void GdiSurface::setPixel(int x, int y, Color color) { SetPixelV(dc_, x, y, color); }
 
@@ -32,6 +65,8 @@ std::uint32_t dibPixel(Color c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | (
 void GdiSurface::detach() {
     release(rowBitmap_);
     release(columnBitmap_);
+    if (clip_) DeleteObject(clip_);
+    clip_ = nullptr;
 }
 
 void GdiSurface::release(LineBitmap& line) {
@@ -109,17 +144,29 @@ void GdiSurface::drawWithoutBitmap(int x, int y, LineAxis axis, const Color* col
     SetDIBitsToDevice(dc_, x, y, width, height, 0, 0, 0, height, lineBits_.data(), &info, DIB_RGB_COLORS);
 }
 
-void GdiSurface::moveTo(int x, int y) { MoveToEx(dc_, x, y, nullptr); }
+void GdiSurface::moveTo(int x, int y) {
+    position_ = {x, y};
+    MoveToEx(dc_, x, y, nullptr);
+}
 
-void GdiSurface::lineTo(int x, int y) { LineTo(dc_, x, y); }
+void GdiSurface::lineTo(int x, int y) {
+    position_ = {x, y};
+    LineTo(dc_, x, y);
+}
 
 void GdiSurface::rectangle(int left, int top, int right, int bottom) {
     Rectangle(dc_, left, top, right, bottom);
 }
 
-void GdiSurface::setBackgroundColor(Color color) { SetBkColor(dc_, color); }
+void GdiSurface::setBackgroundColor(Color color) {
+    backgroundColor_ = color;
+    SetBkColor(dc_, color);
+}
 
-void GdiSurface::setTextColor(Color color) { SetTextColor(dc_, color); }
+void GdiSurface::setTextColor(Color color) {
+    textColor_ = color;
+    SetTextColor(dc_, color);
+}
 
 void GdiSurface::drawText(const char* utf8, const TextRect& rect) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);

@@ -18,9 +18,19 @@ public:
     GdiSurface& operator=(const GdiSurface&) = delete;
 
     void attach(HDC dc) { dc_ = dc; }
-    // Frees the line bitmaps; the DC itself stays the caller's to release.
+    // Frees the line bitmaps and the clip region; the DC itself stays the
+    // caller's to release.
     void detach();
     HDC dc() const { return dc_; }
+
+    // Draws into the part of the DC at left, top in device coordinates, clipped
+    // to width x height, when several surfaces share one DC; takeOver() before
+    // drawing puts this surface's origin, clip, selections, colours and
+    // current position into the DC. A surface alone on its DC needs neither.
+    void setArea(int left, int top, int width, int height);
+    void takeOver();
+    // The font selectSystemFont() selects; null for the stock system font.
+    void setCaptionFont(HFONT font) { captionFont_ = font; }
 
     PenHandle createPen(Color color) override;
     void deletePen(PenHandle pen) override;
@@ -62,6 +72,17 @@ private:
     void drawWithoutBitmap(int x, int y, LineAxis axis, const Color* colors, int count);
 
     HDC dc_ = nullptr;
+    int left_ = 0;
+    int top_ = 0;
+    HRGN clip_ = nullptr;
+    HFONT captionFont_ = nullptr;
+    // What this surface has put into the DC, as a fresh DC has it at first.
+    HGDIOBJ pen_ = GetStockObject(BLACK_PEN);
+    HGDIOBJ brush_ = GetStockObject(WHITE_BRUSH);
+    HGDIOBJ font_ = GetStockObject(SYSTEM_FONT);
+    COLORREF backgroundColor_ = 0x00FFFFFF;
+    COLORREF textColor_ = 0x00000000;
+    POINT position_ = {0, 0};
     LineBitmap rowBitmap_;
     LineBitmap columnBitmap_;
     std::vector<std::uint32_t> lineBits_;  // only when no bitmap could be made

@@ -45,8 +45,6 @@ struct HostState {
 
 extern HostState hostState;
 extern SaverSettings saverSettings;
-extern ScreenLayout screenLayout;
-extern AnimationState animationState;
 
 constexpr const char saverClassName[] = "WindowsScreenSaverClass";
 constexpr const char saverTitle[] = "Screen Saver";
@@ -71,6 +69,8 @@ std::int32_t runGuarded(std::int32_t (*mode)(const char*), const char* argument)
 
 // Saver window.
 std::int32_t runSaverWindow(HWND parent);
+// Moves and sizes the full-screen window over the whole virtual screen.
+void coverVirtualScreen(HWND window);
 ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam,
                                                        LPARAM lParam);
 LRESULT defaultSaverHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,6 +78,9 @@ LRESULT defaultSaverHandling(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // The animation's handler: creation, ticks and destruction; the rest goes to
 // defaultSaverHandling.
 LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// When the screen's size or monitors differ from what the full-screen saver
+// last laid out, lays it out afresh as on WM_DISPLAYCHANGE and returns true.
+bool followDisplayChange(HWND window);
 
 // Password.
 void setSaverRunning(int state);

@@ -1,5 +1,10 @@
 // The animation's message handler: window creation, timer ticks and window
 // destruction go to the portable animation; everything else back to the host.
+// A full-screen saver runs one animation per monitor, all drawn through the
+// window's one DC, each into its monitor's part of the window.
+
+#include <algorithm>
+#include <ctime>
 
 #include "host/win32/gdi_surface.h"
 #include "host/win32/host.h"
@@ -8,13 +13,43 @@
 namespace ondelis {
 
 SaverSettings saverSettings;
-ScreenLayout screenLayout;
-AnimationState animationState;
 
 namespace {
 
-GdiSurface windowSurface;
-Animation animation{saverSettings, screenLayout, animationState};
+// Monitors past this many stay black; no desktop comes near it.
+constexpr int maxMonitors = 16;
+
+// Sent to a per-monitor aware window when its resolution changes; older
+// headers lack it.
+constexpr UINT dpiChangedMessage = 0x02E0;
+
+// One monitor's pictures: its own layout, animation, first term and caption
+// font, in its own part of the window.
+struct MonitorScene {
+    ScreenLayout layout;
+    AnimationState state;
+    GdiSurface surface;
+    HFONT captionFont = nullptr;  // null: the stock system font
+    Animation animation{saverSettings, layout, state};
+};
+
+MonitorScene* scenes[maxMonitors];
+int sceneCount = 0;
+bool scenesShareDc = false;  // then each tick hands the DC from scene to scene
+HDC windowDc = nullptr;
+UINT_PTR animationTimer = 0;
+
+// Not every system tells a window when a monitor comes or goes or the screen
+// changes size (Wine sends nothing when the X server's outputs change), so
+// the full-screen saver also looks twice a second.
+constexpr UINT_PTR displayTimerId = 1;
+constexpr UINT displayCheckMs = 500;
+struct DisplayShape {
+    RECT screen;
+    RECT monitors[maxMonitors];
+    int count;
+};
+DisplayShape displayShape = {};
 
 // The user's aberration text as the caption draws it. The settings file and
 // the dialog hold it in the system's ANSI code page; the caption is UTF-8. A
@@ -29,7 +64,214 @@ void convertAnsiToUtf8(const char* ansi, char (&utf8)[3 * settingsTextSize]) {
         utf8[0] = '\0';
 }
 
+// The platform's random source (RtlGenRandom, exported by name only), where
+// it exists; elsewhere a value mixed from the clocks and the process id.
+std::uint32_t randomValue() {
+    using GenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    static HMODULE advapi = LoadLibraryA("advapi32.dll");
+    static GenRandomFn genRandom = advapi ? procAddress<GenRandomFn>(advapi, "SystemFunction036") : nullptr;
+    std::uint32_t value = 0;
+    if (genRandom && genRandom(&value, sizeof value)) return value;
+    LARGE_INTEGER counter = {};
+    QueryPerformanceCounter(&counter);
+    std::uint64_t mixed = static_cast<std::uint64_t>(counter.QuadPart) ^
+                          (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                          static_cast<std::uint64_t>(std::time(nullptr)) ^ GetTickCount();
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>(mixed ^ (mixed >> 31));
+}
+
+// The functions of several monitors and of per-monitor resolution, found at
+// run time: Windows 95 has neither, Windows before 8.1 not the second.
+using EnumDisplayMonitorsFn = BOOL(WINAPI*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
+using MonitorFromWindowFn = HMONITOR(WINAPI*)(HWND, DWORD);
+using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+constexpr int effectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+
+struct MonitorArea {
+    RECT rect;  // in screen coordinates
+    HMONITOR monitor;
+};
+
+struct MonitorList {
+    MonitorArea areas[maxMonitors];
+    int count;
+};
+
+ONDELIS_PLATFORM_ENTRY BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT rect, LPARAM data) {
+    auto* list = reinterpret_cast<MonitorList*>(data);
+    if (list->count < maxMonitors) list->areas[list->count++] = MonitorArea{*rect, monitor};
+    return TRUE;
+}
+
+HMONITOR monitorOf(HWND window) {
+    HMODULE user = GetModuleHandleA("user32.dll");
+    auto monitorFromWindow = user ? procAddress<MonitorFromWindowFn>(user, "MonitorFromWindow") : nullptr;
+    return monitorFromWindow ? monitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY) : nullptr;
+}
+
+int monitorDpi(HMONITOR monitor, HDC dc) {
+    static HMODULE shcore = LoadLibraryA("shcore.dll");
+    static GetDpiForMonitorFn getDpiForMonitor =
+        shcore ? procAddress<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor") : nullptr;
+    UINT x = 0, y = 0;
+    if (monitor && getDpiForMonitor && getDpiForMonitor(monitor, effectiveDpi, &x, &y) == S_OK && y > 0)
+        return clampDpi(y);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    return dpi > 0 ? clampDpi(dpi) : referenceDpi;
+}
+
+int cellHeight(HDC dc, HGDIOBJ font) {
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICW metrics = {};
+    const BOOL measured = GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    return measured ? metrics.tmHeight : 0;
+}
+
+// The caption font for a monitor of dpi: the stock system font where it is
+// the system's resolution and the font's cell fits the text rectangle, so a
+// 96-DPI screen shows what it always has; otherwise the dialog font's face,
+// its cell the band's share and never taller than the rectangle.
+HFONT captionFontFor(HDC dc, int dpi, int band) {
+    const int room = band - 2;
+    HGDIOBJ stock = GetStockObject(SYSTEM_FONT);
+    if (dpi == GetDeviceCaps(dc, LOGPIXELSY) && cellHeight(dc, stock) <= room) return nullptr;
+    LOGFONTW face = {};
+    if (!GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face)) return nullptr;
+    LOGFONTW system = {};
+    if (GetObjectW(stock, sizeof system, &system)) face.lfWeight = system.lfWeight;
+    face.lfWidth = 0;
+    face.lfCharSet = DEFAULT_CHARSET;
+    face.lfQuality = DEFAULT_QUALITY;
+    int height = captionCellHeightAt(dpi);
+    for (int attempt = 0; attempt < 8 && height > 0; ++attempt) {
+        face.lfHeight = height;  // positive: the whole cell
+        HFONT font = CreateFontIndirectW(&face);
+        if (!font) return nullptr;
+        const int cell = cellHeight(dc, font);
+        if (cell > 0 && cell <= room) return font;
+        DeleteObject(font);
+        height -= std::max(1, cell - room);
+    }
+    return nullptr;
+}
+
+// The window's parts that monitors show, in client coordinates; one part,
+// the whole client area, for the preview, a spanning saver or a system that
+// knows one screen only.
+int sceneAreas(HWND window, RECT (&rects)[maxMonitors], HMONITOR (&monitors)[maxMonitors]) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    MonitorList list = {};
+    HMODULE user = GetModuleHandleA("user32.dll");
+    auto enumDisplayMonitors =
+        user ? procAddress<EnumDisplayMonitorsFn>(user, "EnumDisplayMonitors") : nullptr;
+    if (!hostState.previewMode && !saverSettings.spanMonitors && enumDisplayMonitors)
+        enumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&list));
+    int count = 0;
+    for (int i = 0; i < list.count; ++i) {
+        RECT rect = list.areas[i].rect;
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+        RECT shown = {};
+        if (!IntersectRect(&shown, &rect, &client)) continue;
+        // A monitor that the window only partly covers still gets its whole
+        // layout; what lies off the window is clipped.
+        rects[count] = rect;
+        monitors[count] = list.areas[i].monitor;
+        ++count;
+    }
+    if (count == 0) {
+        rects[0] = client;
+        monitors[0] = monitorOf(window);
+        count = 1;
+    }
+    return count;
+}
+
+DisplayShape currentDisplayShape() {
+    DisplayShape shape = {};
+    HDC screen = GetDC(nullptr);
+    GetClipBox(screen, &shape.screen);
+    ReleaseDC(nullptr, screen);
+    MonitorList list = {};
+    HMODULE user = GetModuleHandleA("user32.dll");
+    auto enumDisplayMonitors =
+        user ? procAddress<EnumDisplayMonitorsFn>(user, "EnumDisplayMonitors") : nullptr;
+    if (enumDisplayMonitors)
+        enumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&list));
+    shape.count = list.count;
+    for (int i = 0; i < list.count; ++i) shape.monitors[i] = list.areas[i].rect;
+    return shape;
+}
+
+bool sameShape(const DisplayShape& a, const DisplayShape& b) {
+    if (!EqualRect(&a.screen, &b.screen) || a.count != b.count) return false;
+    for (int i = 0; i < a.count; ++i)
+        if (!EqualRect(&a.monitors[i], &b.monitors[i])) return false;
+    return true;
+}
+
+void startScenes(HWND window) {
+    RECT rects[maxMonitors];
+    HMONITOR monitors[maxMonitors];
+    const int count = sceneAreas(window, rects, monitors);
+    RECT client = {};
+    GetClientRect(window, &client);
+    scenesShareDc = count > 1 || !EqualRect(&rects[0], &client);
+
+    std::uint32_t randoms[maxMonitors];
+    std::int32_t terms[maxMonitors];
+    for (int i = 0; i < count; ++i) randoms[i] = randomValue();
+    pickDistinctTerms(randoms, count, terms);
+
+    for (int i = 0; i < count; ++i) {
+        auto* scene = new MonitorScene;
+        scenes[sceneCount++] = scene;
+        const int width = rects[i].right - rects[i].left;
+        const int height = rects[i].bottom - rects[i].top;
+        const int dpi = monitorDpi(monitors[i], windowDc);
+        scene->captionFont = captionFontFor(windowDc, dpi, captionBandHeightAt(dpi));
+        scene->surface.attach(windowDc);
+        scene->surface.setCaptionFont(scene->captionFont);
+        scene->animation.aberrationCaptionText = aberrationCaptionText;
+        if (scenesShareDc) {
+            scene->surface.setArea(rects[i].left, rects[i].top, width, height);
+            scene->surface.takeOver();
+        }
+        animationCreate(scene->animation, scene->surface, width, height, terms[i], dpi);
+    }
+}
+
+void stopScenes() {
+    HFONT fonts[maxMonitors];
+    for (int i = 0; i < sceneCount; ++i) {
+        MonitorScene* scene = scenes[i];
+        if (scenesShareDc) scene->surface.takeOver();
+        animationDestroy(scene->animation);
+        scene->surface.detach();
+        fonts[i] = scene->captionFont;
+        scenes[i] = nullptr;
+        delete scene;
+    }
+    // The fonts go once none of them is selected.
+    SelectObject(windowDc, GetStockObject(SYSTEM_FONT));
+    SetViewportOrgEx(windowDc, 0, 0, nullptr);
+    SelectClipRgn(windowDc, nullptr);
+    for (int i = 0; i < sceneCount; ++i)
+        if (fonts[i]) DeleteObject(fonts[i]);
+    sceneCount = 0;
+}
+
 }  // namespace
+
+bool followDisplayChange(HWND window) {
+    if (hostState.previewMode || windowDc == nullptr || sameShape(currentDisplayShape(), displayShape))
+        return false;
+    saverMessageHandler(window, WM_DISPLAYCHANGE, 0, 0);
+    return true;
+}
 
 LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -38,23 +280,49 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             Win32SettingsStore store(settingsFile, userSettingsFile);
             loadSettings(saverSettings, store, settingsSection);
             convertAnsiToUtf8(saverSettings.aberrationText, aberrationCaptionText);
-            animation.aberrationCaptionText = aberrationCaptionText;
-            windowSurface.attach(GetDC(window));
-            RECT client = {};
-            GetClientRect(window, &client);
-            animationCreate(animation, windowSurface, client.right - client.left, client.bottom - client.top,
-                            pickRandomTerm());
-            animationState.timerId = static_cast<std::uint32_t>(SetTimer(window, 0, timerPeriodMs, nullptr));
+            windowDc = GetDC(window);
+            startScenes(window);
+            animationTimer = SetTimer(window, 0, timerPeriodMs, nullptr);
+            if (!hostState.previewMode) {
+                displayShape = currentDisplayShape();
+                SetTimer(window, displayTimerId, displayCheckMs, nullptr);
+            }
             return 0;
         }
         case WM_TIMER:
-            animationTick(animation);
+            if (wParam == displayTimerId) {
+                followDisplayChange(window);
+                return 0;
+            }
+            // One line on every monitor.
+            for (int i = 0; i < sceneCount; ++i) {
+                if (scenesShareDc) scenes[i]->surface.takeOver();
+                animationTick(scenes[i]->animation);
+            }
+            return 0;
+        case WM_DISPLAYCHANGE:
+        case dpiChangedMessage:
+            // A new size or resolution, or a monitor added or removed: the
+            // window covers the new screen and every monitor starts afresh.
+            if (hostState.previewMode) return defaultSaverHandling(window, message, wParam, lParam);
+            stopScenes();
+            coverVirtualScreen(window);
+            displayShape = currentDisplayShape();
+            {
+                RECT client = {};
+                GetClientRect(window, &client);
+                FillRect(windowDc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            }
+            startScenes(window);
+            // The pointer may have been moved off a monitor that went away.
+            GetCursorPos(&hostState.startCursorPos);
             return 0;
         case WM_DESTROY:
-            windowSurface.detach();
-            ReleaseDC(window, windowSurface.dc());
-            animationDestroy(animation);
-            KillTimer(window, animationState.timerId);
+            stopScenes();
+            ReleaseDC(window, windowDc);
+            windowDc = nullptr;
+            KillTimer(window, animationTimer);
+            if (!hostState.previewMode) KillTimer(window, displayTimerId);
             return 0;
         default:
             return defaultSaverHandling(window, message, wParam, lParam);

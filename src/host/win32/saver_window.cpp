@@ -41,7 +41,22 @@ void unlockSaverStart(HANDLE mutex) {
     CloseHandle(mutex);
 }
 
+// The virtual screen, every monitor's area, as the screen's clip box gives it.
+RECT virtualScreen() {
+    HDC screen = GetDC(nullptr);
+    RECT box = {};
+    GetClipBox(screen, &box);
+    ReleaseDC(nullptr, screen);
+    return box;
+}
+
 }  // namespace
+
+void coverVirtualScreen(HWND window) {
+    const RECT box = virtualScreen();
+    SetWindowPos(window, HWND_TOPMOST, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                 SWP_NOACTIVATE);
+}
 
 std::int32_t runSaverWindow(HWND parent) {
     WNDCLASSA windowClass = {};
@@ -66,10 +81,7 @@ std::int32_t runSaverWindow(HWND parent) {
         hostState.previewMode = 1;
         title = previewTitle;
     } else {
-        HDC screen = GetDC(nullptr);
-        RECT box = {};
-        GetClipBox(screen, &box);
-        ReleaseDC(nullptr, screen);
+        const RECT box = virtualScreen();
         x = box.left;
         y = box.top;
         width = box.right - box.left;
@@ -173,9 +185,13 @@ ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message
                 return 0;
             return saverMessageHandler(window, message, wParam, lParam);
 
+        case WM_MOUSEMOVE:
+            // A monitor that goes away takes the pointer with it to another:
+            // that travel is no user's, and the new layout starts from it.
+            if (!hostState.closeAllowed && followDisplayChange(window)) return 0;
+            [[fallthrough]];
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-        case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
