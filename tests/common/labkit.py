@@ -51,17 +51,28 @@ def video_ram(width, height):
     return max(16384, width * height * 4 // 1024 + 4096)
 
 
-def two_heads_config(primary, second, place):
-    """An Xorg config of two dummy heads under Xinerama: `second` (W, H)
-    placed "LeftOf" or "RightOf" the primary (W, H)."""
-    with open(os.path.join(XORG_DIR, "two-heads.conf.in")) as template:
+def heads_config(sizes, place="RightOf"):
+    """An Xorg config of dummy heads of the sizes (W, H) as one Xinerama
+    screen: the first the primary, each next one `place` ("LeftOf" or
+    "RightOf") the one before. RandR is off while Xinerama is on."""
+    with open(os.path.join(XORG_DIR, "heads.conf.in")) as template:
         text = template.read()
-    for index, (w, h) in enumerate((primary, second)):
-        text = (text.replace("@MODELINE%d@" % index, modeline(w, h))
-                .replace("@MODE%d@" % index, "%dx%d" % (w, h))
-                .replace("@VIRTUAL%d@" % index, "%d %d" % (w, h))
-                .replace("@VIDEORAM%d@" % index, str(video_ram(w, h))))
-    return text.replace("@PLACE@", place)
+    head = text[text.index("@HEAD@") + len("@HEAD@\n"):text.index("@END@")]
+    sections = []
+    for index, (w, h) in enumerate(sizes):
+        sections.append(head.replace("@N@", str(index)).replace("@MODELINE@", modeline(w, h))
+                        .replace("@MODE@", "%dx%d" % (w, h)).replace("@VIRTUAL@", "%d %d" % (w, h))
+                        .replace("@VIDEORAM@", str(video_ram(w, h))))
+    layout = ['    Screen 0 "screen0" 0 0'] + ['    Screen %d "screen%d" %s "screen%d"' % (i, i, place, i - 1)
+                                                 for i in range(1, len(sizes))]
+    return (text[:text.index("@HEAD@")] + "".join(sections) + text[text.index("@END@") + len("@END@\n"):]
+            ).replace("@LAYOUT@", "\n".join(layout))
+
+
+def two_heads_config(primary, second, place):
+    """Two dummy heads under Xinerama: `second` placed "LeftOf" or "RightOf"
+    the primary."""
+    return heads_config([primary, second], place)
 
 
 def randr_config(sizes, virtual):

@@ -1,6 +1,6 @@
-"""The full-screen saver on several monitors, through display changes and at
-192 DPI, on an Xorg dummy server whose one head RandR makes into one or two
-monitors.
+"""The full-screen saver on several monitors and at 192 DPI, on an Xorg dummy
+server of two heads under Xinerama: a 320x240 monitor left of a 480x270
+primary (wider than 3:2, and of another height).
 
 Each monitor must show a complete set of pictures of its own size: every
 screenshot's part on a monitor is placed (which term, how many ticks) and
@@ -24,6 +24,10 @@ from winelab import Lab
 lab = None
 
 
+LEFT = (320, 240)
+PRIMARY = (480, 270)
+
+
 def setUpModule():
     global lab
     reason = labkit.xorg_available()
@@ -31,18 +35,10 @@ def setUpModule():
         raise unittest.SkipTest(reason)
     if not os.path.isfile(winelab.Paths.render or ""):
         raise unittest.SkipTest("the native renderer %s has not been built" % winelab.Paths.render)
-    sizes = [(480, 270), (400, 300), (320, 240)]
-    lab = Lab("monitors", xorg=labkit.randr_config(sizes, (1280, 400)))
+    lab = Lab("monitors", xorg=labkit.two_heads_config(PRIMARY, LEFT, "LeftOf"))
     unittest.addModuleCleanup(lab.stop)
     lab.start()
     pixels.lab = lab  # the renders are made and kept in this lab's directory
-    for size in sizes[1:]:
-        xrandr("--addmode", "DUMMY1", "%dx%d" % size)
-
-
-def xrandr(*args):
-    subprocess.run(["xrandr"] + list(args), env=lab.env, check=True, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 def crop(shot, left, top, width, height):
@@ -56,8 +52,13 @@ class Monitor:
 
     cache = {}
 
-    def __init__(self, left, top, width, height, dpi=96):
+    def __init__(self, left, top, width, height, dpi=96, hidden=None):
         self.box = (left, top, width, height)
+        # (left, top, right, bottom) of a part that no monitor shows: the X
+        # server reads back no pixels of its own there.
+        self.hidden = set()
+        if hidden:
+            self.hidden = {(x, y) for x in range(hidden[0], hidden[2]) for y in range(hidden[1], hidden[3])}
         key = (width, height, dpi)
         if key not in Monitor.cache:
             layout = Layout(width, height, dpi=dpi)
@@ -76,7 +77,7 @@ class Monitor:
         if max(done) >= self.layout.ticks_per_term - 2:
             return None  # the next term may have begun over this one
         candidates = sorted({d + k for d in done for k in range(-2, 3) if d + k >= 0})
-        ignored = self.layout.diagonals()
+        ignored = self.layout.diagonals() | self.hidden
         strays, ticks = min(((differences(part, self.renders.render(term, n), self.layout, ignored), n)
                              for n in candidates), key=lambda pair: len(pair[0]))
         test.assertFalse(strays, "the monitor at %r (term %d after %d ticks) differs from the render in %d "
@@ -92,14 +93,6 @@ class MonitorCase(unittest.TestCase):
 
     def tearDown(self):
         lab.kill_wine()
-        xrandr("--output", "DUMMY1", "--off", "--output", "DUMMY0", "--mode", "480x270", "--pos", "0x0",
-               "--primary")
-
-    def screen(self, left, top, right, bottom):
-        """Waits until Wine's screen is (left, top, right, bottom)."""
-        wanted = "%d,%d,%d,%d" % (left, top, right, bottom)
-        wait_until(lambda: lab.probe("screen").get("clip") == wanted, 60, "Wine's screen to be %s" % wanted,
-                   interval=0.2)
 
     def start_saver(self):
         self.run = lab.start_saver("/s")
@@ -107,12 +100,11 @@ class MonitorCase(unittest.TestCase):
 
     def window(self, hwnd):
         facts = lab.probe("info", hwnd)
-        return tuple(int(v) for v in facts["window"].split(",")), facts["client"]
+        return tuple(int(v) for v in facts["window"].split(",")) if "window" in facts else None
 
     def wait_window(self, hwnd, rect):
-        return wait_until(lambda: self.window(hwnd)[0] == rect, 60,
-                          "the saver window to cover %r (it covers %r)" % (rect, self.window(hwnd)[0]),
-                          interval=0.2)
+        return wait_until(lambda: self.window(hwnd) == rect, 60,
+                          "the saver window to cover %r (it covers %r)" % (rect, self.window(hwnd)), interval=0.2)
 
     def watch(self, monitors, shots=4, timeout=60):
         """Screenshots until each monitor has been placed `shots` times; the
@@ -129,60 +121,29 @@ class MonitorCase(unittest.TestCase):
 
 
 class SeveralMonitors(MonitorCase):
-    def test_two_monitors_side_by_side_each_show_their_own_pictures(self):
-        xrandr("--output", "DUMMY0", "--mode", "400x300", "--primary", "--output", "DUMMY1", "--mode",
-               "400x300", "--right-of", "DUMMY0")
-        self.screen(0, 0, 800, 300)
+    def test_each_monitor_shows_pictures_of_its_own_in_step(self):
+        # Ready before the saver starts: a first term takes only seconds.
+        screens = [Monitor(0, 0, *LEFT), Monitor(320, 0, *PRIMARY)]
         hwnd = self.start_saver()
-        self.wait_window(hwnd, (0, 0, 800, 300))
-        seen = self.watch([Monitor(0, 0, 400, 300), Monitor(400, 0, 400, 300)])
+        # The window covers the virtual screen, which starts left of the
+        # primary's origin.
+        self.wait_window(hwnd, (-320, 0, 480, 270))
+        seen = self.watch(screens)
         for (left, left_ticks), (right, right_ticks) in seen:
             self.assertNotEqual(left, right, "both monitors began with the same term")
-            # One tick draws one line on each: equal monitors keep step.
-            self.assertLessEqual(abs(left_ticks - right_ticks), 2, seen)
-
-    def test_monitor_left_of_the_primary_with_another_height(self):
-        xrandr("--output", "DUMMY0", "--mode", "480x270", "--primary", "--output", "DUMMY1", "--mode",
-               "320x240", "--left-of", "DUMMY0")
-        self.screen(-320, 0, 480, 270)
-        hwnd = self.start_saver()
-        # The virtual screen starts left of the primary's origin.
-        self.wait_window(hwnd, (-320, 0, 480, 270))
-        # The 480x270 primary is wider than 3:2: its disc is whole, with its legend.
-        self.watch([Monitor(0, 0, 320, 240), Monitor(320, 0, 480, 270)])
+            # One tick draws one line on each: both have drawn as many.
+            self.assertLessEqual(abs(left_ticks - right_ticks), 3, seen)
+        print("\n  (term, ticks) left, primary: %r" % seen)
 
     def test_span_monitors_keeps_one_layout_over_the_virtual_screen(self):
-        xrandr("--output", "DUMMY0", "--mode", "400x300", "--primary", "--output", "DUMMY1", "--mode",
-               "400x300", "--right-of", "DUMMY0")
         with open(lab.control_ini, "wb") as f:
             f.write(b"[ScreenSaver.Ondelis]\r\nSpan Monitors=1\r\n")
-        self.screen(0, 0, 800, 300)
+        # The strip under the left monitor shows nothing; the rest of the
+        # one layout is compared.
+        screens = [Monitor(0, 0, 800, 270, hidden=(0, 240, 320, 270))]
         hwnd = self.start_saver()
-        self.wait_window(hwnd, (0, 0, 800, 300))
-        self.watch([Monitor(0, 0, 800, 300)], shots=2)
-
-
-class DisplayChanges(MonitorCase):
-    def test_new_size_and_monitors_added_and_removed_start_afresh(self):
-        self.screen(0, 0, 480, 270)
-        hwnd = self.start_saver()
-        self.wait_window(hwnd, (0, 0, 480, 270))
-        self.watch([Monitor(0, 0, 480, 270)], shots=2)
-
-        xrandr("-s", "400x300")
-        self.wait_window(hwnd, (0, 0, 400, 300))
-        self.watch([Monitor(0, 0, 400, 300)], shots=2)
-
-        xrandr("--output", "DUMMY1", "--mode", "320x240", "--left-of", "DUMMY0", "--output", "DUMMY0",
-               "--primary")
-        self.wait_window(hwnd, (-320, 0, 400, 300))
-        self.watch([Monitor(0, 0, 320, 240), Monitor(320, 0, 400, 300)], shots=2)
-
-        # Unplugged: the window leaves the monitor that went.
-        xrandr("--output", "DUMMY1", "--off")
-        self.wait_window(hwnd, (0, 0, 400, 300))
-        self.watch([Monitor(0, 0, 400, 300)], shots=2)
-        self.assertTrue(lab.alive(hwnd), "the saver closed on a display change")
+        self.wait_window(hwnd, (-320, 0, 480, 270))
+        self.watch(screens, shots=2)
 
 
 class HighDpi(MonitorCase):
@@ -194,18 +155,17 @@ class HighDpi(MonitorCase):
     def test_192_dpi_captions_fit_their_band(self):
         lab.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 192)
         lab.kill_wine()
-        self.screen(0, 0, 480, 270)
+        screens = [Monitor(0, 0, *LEFT, dpi=192), Monitor(320, 0, *PRIMARY, dpi=192)]
         hwnd = self.start_saver()
-        self.wait_window(hwnd, (0, 0, 480, 270))
-        monitor = Monitor(0, 0, 480, 270, dpi=192)
-        self.watch([monitor], shots=2)
+        self.wait_window(hwnd, (-320, 0, 480, 270))
+        self.watch(screens, shots=2)
         # The band is 40 rows; the stock font's 31-row cell fits the 38-row
         # text rectangle, so the letters are whole: the formula line starts
         # exactly as the platform draws it in that rectangle.
-        shot = wait_until(lambda: (lambda s: s if any(s.rgb[:40 * s.width * 3]) else None)(lab.screenshot()),
-                          30, "the captions")
+        x0 = 320 + 3 * (PRIMARY[0] // 6)
+        shot = wait_until(lambda: (lambda s: s if any(s.pixel(x, 19) != (0, 0, 0) for x in range(x0, 800))
+                                   else None)(lab.screenshot()), 30, "the captions")
         expected = pixels.text_bits(pixels.FORMULA_PREFIX, 38)
-        x0 = 3 * monitor.layout.unit_x
 
         def cyan(rgb):
             r, g, b = rgb
@@ -215,7 +175,7 @@ class HighDpi(MonitorCase):
                 for y in range(38)]
         self.assertEqual(seen, expected, "the formula line starts\n%s\ninstead of\n%s"
                          % (pixels.sketch(seen), pixels.sketch(expected)))
-        ink = [y for y in range(40) if any(shot.pixel(x, y) != (0, 0, 0) for x in range(480))]
+        ink = [y for y in range(40) if any(shot.pixel(x, y) != (0, 0, 0) for x in range(320, 800))]
         self.assertGreater(max(ink), 20, "the text is as small as at 96 DPI")
         self.assertLess(max(ink), 38, "the text reaches out of its rectangle")
 

@@ -1,0 +1,83 @@
+// The longest tick of a full-screen saver on several monitors of one size,
+// measured in the 32-bit build's own code: one animation per monitor on a
+// memory raster, each timer tick one line of every one of them, for a whole
+// cycle of every monitor's first term.
+//
+//     wine monitor_ticks.exe WIDTHxHEIGHT MONITORS [ROUNDS]
+//
+// Round k starts the monitors at terms k, k + 1, ...; each round runs until
+// the slowest monitor's first cycle ends. Prints each round's longest and
+// mean tick, and the longest of all.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "animation/animation.h"
+#include "animation/memory_raster.h"
+#include "optics/terms.h"
+
+namespace {
+
+double secondsNow() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Monitor {
+    explicit Monitor(int width, int height) : raster(width, height) {}
+    ondelis::SaverSettings settings;
+    ondelis::ScreenLayout layout;
+    ondelis::AnimationState state;
+    ondelis::MemoryRaster raster;
+    ondelis::Animation animation{settings, layout, state};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int width = 0;
+    int height = 0;
+    const int monitors = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : ondelis::aberrationTermCount;
+    if (argc < 3 || std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
+        width > 16384 || height > 16384 || monitors < 1 || monitors > 16 || rounds < 1) {
+        std::fprintf(stderr, "monitor_ticks: WIDTHxHEIGHT MONITORS [ROUNDS], sides 1 to 16384, 1 to 16 monitors\n");
+        return 2;
+    }
+    double longestOfAll = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::unique_ptr<Monitor>> screens;
+        std::int64_t ticks = 0;
+        for (int i = 0; i < monitors; ++i) {
+            screens.push_back(std::make_unique<Monitor>(width, height));
+            Monitor& m = *screens.back();
+            ondelis::animationCreate(m.animation, m.raster, width, height,
+                                     (round + i) % ondelis::aberrationTermCount);
+            ticks = ondelis::ticksPerTerm(m.layout);
+        }
+        double longest = 0.0;
+        double total = 0.0;
+        for (std::int64_t t = 0; t < ticks; ++t) {
+            const double start = secondsNow();
+            for (auto& m : screens) ondelis::animationTick(m->animation);
+            const double spent = secondsNow() - start;
+            total += spent;
+            if (spent > longest) longest = spent;
+        }
+        for (auto& m : screens) ondelis::animationDestroy(m->animation);
+        std::printf("terms %2d..: longest tick %.2f ms, mean %.3f ms over %lld ticks\n", round, longest * 1e3,
+                    total * 1e3 / static_cast<double>(ticks), static_cast<long long>(ticks));
+        std::fflush(stdout);
+        if (longest > longestOfAll) longestOfAll = longest;
+    }
+    std::printf("%d monitors of %dx%d: longest tick %.2f ms\n", monitors, width, height, longestOfAll * 1e3);
+    return 0;
+}
