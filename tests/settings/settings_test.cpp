@@ -65,7 +65,7 @@ SaverSettings oddSettings() {
 
 const char* const section = defaultSettingsSection;
 
-TEST(SettingsTest, LoadReadsTheSixKeysInOrderWithTheirDefaults) {
+TEST(SettingsTest, LoadReadsTheKeysInOrderWithTheirDefaults) {
     RecordingStore store;
     SaverSettings settings = oddSettings();
     loadSettings(settings, store, "Sec");
@@ -77,11 +77,12 @@ TEST(SettingsTest, LoadReadsTheSixKeysInOrderWithTheirDefaults) {
                                "string Sec/Defocus 5.0 128",
                                "string Sec/Aberration 2.0 128",
                                "int Sec/Exact Optics 0",
+                               "int Sec/Span Monitors 0",
                            }));
     expectDefaults(settings);
 }
 
-TEST(SettingsTest, SaveWritesTheSixKeysInOrder) {
+TEST(SettingsTest, SaveWritesTheKeysInOrder) {
     RecordingStore store;
     saveSettings(oddSettings(), store, "Sec");
     EXPECT_EQ(store.calls, (std::vector<std::string>{
@@ -92,6 +93,7 @@ TEST(SettingsTest, SaveWritesTheSixKeysInOrder) {
                                "write Sec/Defocus=7 mm",
                                "write Sec/Aberration=0.25",
                                "write Sec/Exact Optics=3",
+                               "string Sec/Span Monitors  2",
                            }));
 }
 

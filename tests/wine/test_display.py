@@ -3,9 +3,8 @@ with one head that RandR resizes and joins a second output to, the window
 takes the new virtual screen and every monitor starts afresh, each compared
 with ondelis-render at its new size as test_monitors does.
 
-Wine takes a second output's arrival only before its first window of the
-session, so the run starts on two monitors; one is unplugged during it and
-then the screen changes its size.
+The run starts on two monitors; one is unplugged during it, the screen
+changes its size, and the monitor comes back.
 """
 
 import os
@@ -33,14 +32,24 @@ def setUpModule():
     unittest.addModuleCleanup(lab.stop)
     lab.start()
     monitors.lab = pixels.lab = lab
+    xrandr("-s", "400x300")
+    screen("0,0,400,300")
     xrandr("--addmode", "DUMMY1", "320x240")
-    xrandr("--output", "DUMMY0", "--mode", "400x300", "--primary", "--output", "DUMMY1", "--mode", "320x240",
-           "--left-of", "DUMMY0")
+    xrandr("--output", "DUMMY1", "--mode", "320x240", "--left-of", "DUMMY0", "--output", "DUMMY0", "--primary")
+
+
+def screen(wanted):
+    wait_until(lambda: lab.probe("screen").get("clip") == wanted, 60, "Wine's screen to be %s" % wanted,
+               interval=0.2)
 
 
 def xrandr(*args):
-    subprocess.run(["xrandr"] + list(args), env=lab.env, check=True, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    """Changes the outputs, then asks for them in full: Wine reads the
+    server's current state, which the dummy driver brings up to date only
+    when a client has them probed."""
+    for argv in (["xrandr"] + list(args), ["xrandr"]):
+        subprocess.run(argv, env=lab.env, check=True, timeout=60, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE)
 
 
 class DisplayChanges(MonitorCase):
@@ -51,20 +60,15 @@ class DisplayChanges(MonitorCase):
     def tearDown(self):
         pass  # the whole run keeps one Wine session: see above
 
-    def screen(self, rect):
-        wanted = "%d,%d,%d,%d" % rect
-        wait_until(lambda: lab.probe("screen").get("clip") == wanted, 60, "Wine's screen to be %s" % wanted,
-                   interval=0.2)
-
     def close(self, hwnd):
         lab.post(hwnd, 0x0010)  # WM_CLOSE
         self.assertEqual(self.run.exit_code(60), 0)
 
-    def test_an_unplugged_monitor_and_a_new_size_start_every_monitor_afresh(self):
+    def test_monitors_unplugged_and_added_and_a_new_size_start_every_monitor_afresh(self):
         two = [Monitor(0, 0, 320, 240), Monitor(320, 0, 400, 300)]
         one = [Monitor(0, 0, 400, 300)]
         wide = [Monitor(0, 0, 480, 270)]
-        self.screen((-320, 0, 400, 300))
+        screen("-320,0,400,300")
         hwnd = self.start_saver()
         self.wait_window(hwnd, (-320, 0, 400, 300))
         self.watch(two, shots=2)
@@ -78,6 +82,11 @@ class DisplayChanges(MonitorCase):
         xrandr("-s", "480x270")
         self.wait_window(hwnd, (0, 0, 480, 270))
         self.watch(wide, shots=2)
+
+        # Plugged in again, left of the primary.
+        xrandr("--output", "DUMMY1", "--mode", "320x240", "--left-of", "DUMMY0")
+        self.wait_window(hwnd, (-320, 0, 480, 270))
+        self.watch([Monitor(0, 0, 320, 240), Monitor(320, 0, 480, 270)], shots=2)
         self.assertTrue(lab.alive(hwnd), "the saver closed on a display change")
         self.close(hwnd)
 
