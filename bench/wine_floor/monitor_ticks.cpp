@@ -6,8 +6,9 @@
 //     wine monitor_ticks.exe WIDTHxHEIGHT MONITORS [ROUNDS]
 //
 // Round k starts the monitors at terms k, k + 1, ...; each round runs until
-// the slowest monitor's first cycle ends. Prints each round's longest and
-// mean tick, and the longest of all.
+// the slowest monitor's first cycle ends, twice, and every tick counts with
+// its shorter time, which leaves out what other programs took of the core.
+// Prints each round's longest and mean tick, and the longest of all.
 
 #include <windows.h>
 
@@ -54,27 +55,34 @@ int main(int argc, char** argv) {
     }
     double longestOfAll = 0.0;
     for (int round = 0; round < rounds; ++round) {
-        std::vector<std::unique_ptr<Monitor>> screens;
-        std::int64_t ticks = 0;
-        for (int i = 0; i < monitors; ++i) {
-            screens.push_back(std::make_unique<Monitor>(width, height));
-            Monitor& m = *screens.back();
-            ondelis::animationCreate(m.animation, m.raster, width, height,
-                                     (round + i) % ondelis::aberrationTermCount);
-            ticks = ondelis::ticksPerTerm(m.layout);
+        std::vector<double> best;
+        for (int run = 0; run < 2; ++run) {
+            std::vector<std::unique_ptr<Monitor>> screens;
+            std::int64_t ticks = 0;
+            for (int i = 0; i < monitors; ++i) {
+                screens.push_back(std::make_unique<Monitor>(width, height));
+                Monitor& m = *screens.back();
+                ondelis::animationCreate(m.animation, m.raster, width, height,
+                                         (round + i) % ondelis::aberrationTermCount);
+                ticks = ondelis::ticksPerTerm(m.layout);
+            }
+            if (best.empty()) best.assign(static_cast<std::size_t>(ticks), 1e9);
+            for (std::int64_t t = 0; t < ticks; ++t) {
+                const double start = secondsNow();
+                for (auto& m : screens) ondelis::animationTick(m->animation);
+                const double spent = secondsNow() - start;
+                if (spent < best[static_cast<std::size_t>(t)]) best[static_cast<std::size_t>(t)] = spent;
+            }
+            for (auto& m : screens) ondelis::animationDestroy(m->animation);
         }
         double longest = 0.0;
         double total = 0.0;
-        for (std::int64_t t = 0; t < ticks; ++t) {
-            const double start = secondsNow();
-            for (auto& m : screens) ondelis::animationTick(m->animation);
-            const double spent = secondsNow() - start;
+        for (double spent : best) {
             total += spent;
             if (spent > longest) longest = spent;
         }
-        for (auto& m : screens) ondelis::animationDestroy(m->animation);
-        std::printf("terms %2d..: longest tick %.2f ms, mean %.3f ms over %lld ticks\n", round, longest * 1e3,
-                    total * 1e3 / static_cast<double>(ticks), static_cast<long long>(ticks));
+        std::printf("terms %2d..: longest tick %.2f ms, mean %.3f ms over %zu ticks\n", round, longest * 1e3,
+                    total * 1e3 / static_cast<double>(best.size()), best.size());
         std::fflush(stdout);
         if (longest > longestOfAll) longestOfAll = longest;
     }

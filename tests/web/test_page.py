@@ -51,10 +51,11 @@ def ticks_per_term(width, height):
     return 8 * (unit_y - 1) + 2 * (2 * unit_x - 1)
 
 
-def render(size, term, ticks, settings=None):
+def render(size, term, ticks, settings=None, dpi=96):
     """ondelis-render's RGB pixels."""
     out = os.path.join(workdir.name, "render.png")
-    argv = [paths.render, "--size", "%dx%d" % size, "--term", str(term), "--ticks", str(ticks), "--out", out]
+    argv = [paths.render, "--size", "%dx%d" % size, "--dpi", str(dpi), "--term", str(term), "--ticks", str(ticks),
+            "--out", out]
     if settings:
         ini = os.path.join(workdir.name, "settings.ini")
         with open(ini, "w") as f:
@@ -522,6 +523,32 @@ class Served(unittest.TestCase):
         finally:
             server.shutdown()
             server.server_close()
+
+
+class DevicePixelRatio(PixelsMatch):
+    SIZE = Controls.SIZE
+    STEPS = 100
+    step = Controls.step
+
+    def tearDown(self):
+        browser.command("Emulation.clearDeviceMetricsOverride", session=True)
+
+    def test_captions_follow_a_change_of_the_ratio_alone(self):
+        browser.open(page_url(size="%dx%d" % self.SIZE, term=3))
+        browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
+                         "the animation to run")
+        self.assertEqual(browser.evaluate("ondelis.dpi"), 96)
+        # As when the window moves to a screen of twice the scale: the size
+        # stays, the ratio alone changes, and the term starts afresh with
+        # captions for 192 DPI.
+        browser.command("Emulation.setDeviceMetricsOverride", session=True, width=1024, height=768,
+                        deviceScaleFactor=2, mobile=False)
+        browser.wait_for(lambda: browser.evaluate("ondelis.dpi") == 192, "the page to start afresh at 192 DPI")
+        browser.evaluate("document.getElementById('pause').click()")
+        self.step()
+        ticks = browser.evaluate("ondelis.ticks")
+        self.assertLess(ticks, 600, "the term did not start afresh")
+        self.assertSamePixels(self.SIZE, render(self.SIZE, 3, ticks, dpi=192), "at devicePixelRatio 2")
 
 
 class FromFile(unittest.TestCase):
