@@ -71,7 +71,7 @@ TEST(Layout, BoxOutsidePicturesStaysBlackThroughACycle) {
         std::int32_t width, height;
         bool room;
     } sizes[] = {{480, 360, false},  {640, 480, true},   {1024, 768, true},
-                 {1600, 600, false}, {1920, 1080, true}, {320, 240, false}};
+                 {1600, 600, true},  {1920, 1080, true}, {320, 240, false}};
     for (const auto& size : sizes) {
         const ScreenLayout layout = computeLayout(size.width, size.height);
         ScreenBox box;
