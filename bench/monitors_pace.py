@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """The full-screen saver's pace and share of one core on several monitors.
 
-    bench/monitors_pace.py [--monitors N] [--size WxH] [--seconds S] SCR
+    bench/monitors_pace.py [--monitors N] [--size WxH] SCR
 
 Runs SCR full screen (/s) under Wine on an Xorg dummy server of N heads of
 WxH side by side (as root: tests/common/labkit.py starts it), and measures,
-while every monitor draws its through-focus section, two things from
-outside: the ticks per second of each monitor, from how many section columns
-(one a tick) two screenshots S seconds apart show, and the saver process's
-processor time over the same span (utime + stime from /proc) as a share of
-one core. Not part of the tests.
+from the start of the first term until every monitor has drawn half its
+through-focus section, two things from outside: the ticks per second of each
+monitor, from how many section columns (one a tick) screenshots some seconds
+apart show, and the saver process's processor time over that span (utime +
+stime from /proc) as a share of one core. Not part of the tests.
 """
 
 import argparse
@@ -43,7 +43,6 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--monitors", type=int, default=3)
     parser.add_argument("--size", default="3840x2160")
-    parser.add_argument("--seconds", type=float, default=15.0)
     parser.add_argument("saver")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
@@ -58,20 +57,30 @@ def main():
         lab.start_saver("/s")
         lab.find_saver()
         pid = saver_pid(lab, os.path.basename(args.saver))
-        half = (height - 20) // 4 - 1
-        # The map takes 2 x halfHeight ticks; the section then one tick a column.
-        time.sleep(2 * half / 100.0 + 2.0)
+        section = 2 * (2 * (width // 6) - 1)
+        # Screenshots until every monitor's section is half drawn; the pace is
+        # taken between the first and the last shot in which each monitor's
+        # section is under way.
         samples = []
-        for _ in range(2):
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
             before = time.monotonic()
             shot = lab.screenshot()
             taken = (before + time.monotonic()) / 2
-            samples.append((taken, cpu_seconds(pid),
-                            [section_columns(shot, k * width, width, height) for k in range(args.monitors)]))
-            if len(samples) == 1:
-                time.sleep(args.seconds)
-        (t0, c0, cols0), (t1, c1, cols1) = samples
-        rates = ["%.1f" % ((b - a) / (t1 - t0)) for a, b in zip(cols0, cols1)]
+            columns = [section_columns(shot, k * width, width, height) for k in range(args.monitors)]
+            samples.append((taken, cpu_seconds(pid), columns))
+            if min(columns) > section // 2:
+                break
+            time.sleep(1.0)
+        rates = []
+        for k in range(args.monitors):
+            under_way = [(t, c[k]) for t, _, c in samples if 0 < c[k] < section]
+            if len(under_way) < 2:
+                rates.append("?")
+                continue
+            (t0, c0), (t1, c1) = under_way[0], under_way[-1]
+            rates.append("%.1f over %.0f s" % ((c1 - c0) / (t1 - t0), t1 - t0))
+        (t0, c0, _), (t1, c1, _) = samples[0], samples[-1]
         with open("/proc/loadavg") as f:
             load = f.read().split()[0]
         print("%d x %s: ticks per second %s; saver %.1f %% of a core over %.1f s (load %s)"
