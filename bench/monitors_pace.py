@@ -7,12 +7,14 @@ Runs SCR full screen (/s) under Wine on an Xorg dummy server of N heads of
 WxH side by side (as root: tests/common/labkit.py starts it), and measures,
 from the start of the first term until every monitor has drawn half its
 through-focus section, two things from outside: the ticks per second of each
-monitor, from how many section columns (one a tick) screenshots some seconds
-apart show, and the saver process's processor time over that span (utime +
-stime from /proc) as a share of one core. Not part of the tests.
+monitor, from how many section columns (one a tick) its section's middle
+row, read from the X server every half second, shows; and the saver
+process's processor time over that span (utime + stime from /proc) as a
+share of one core. Not part of the tests.
 """
 
 import argparse
+import ctypes
 import os
 import sys
 import time
@@ -25,18 +27,52 @@ import winelab  # noqa: E402
 from saver_cpu_share import cpu_seconds, saver_pid  # noqa: E402
 
 
-def section_columns(shot, left, width, height):
-    """Columns of the monitor's section drawn so far: the rightmost lit pixel
-    on the section's middle row, from its left edge."""
-    ux = width // 6
-    uy = (height - 20) // 4
-    cx, cy, W = 4 * ux, uy + 20, 2 * ux - 1
-    row = cy * shot.width
-    drawn = 0
-    for x in range(cx - W, cx + W):
-        if shot.rgb[(row + left + x) * 3:(row + left + x) * 3 + 3] != b"\0\0\0":
-            drawn = x - (cx - W) + 1
-    return drawn
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class SectionRows:
+    """Reads each monitor's section row straight from the X server: one row
+    takes a millisecond, where a screenshot of three 4K monitors takes
+    seconds, too long for the moment it shows to be known."""
+
+    def __init__(self, display, width, height, monitors):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display %s" % display)
+        self.root = self.x11.XDefaultRootWindow(self.display)
+        ux = width // 6
+        uy = (height - 20) // 4
+        self.left, self.row, self.span = 4 * ux - (2 * ux - 1), uy + 20, 2 * (2 * ux - 1)
+        self.width, self.monitors = width, monitors
+
+    def columns(self):
+        """For each monitor, the section columns drawn so far: up to the
+        rightmost lit pixel of the section's middle row."""
+        found = []
+        for k in range(self.monitors):
+            image = self.x11.XGetImage(self.display, self.root, k * self.width + self.left, self.row, self.span, 1,
+                                       0xFFFFFFFF, 2)  # ZPixmap
+            data = ctypes.string_at(image.contents.data, self.span * 4)
+            drawn = 0
+            for x in range(self.span):
+                if data[4 * x:4 * x + 3] != b"\0\0\0":
+                    drawn = x + 1
+            self.x11.XFree(image.contents.data)
+            self.x11.XFree(image)
+            found.append(drawn)
+        return found
 
 
 def main():
@@ -57,21 +93,20 @@ def main():
         lab.start_saver("/s")
         lab.find_saver()
         pid = saver_pid(lab, os.path.basename(args.saver))
-        section = 2 * (2 * (width // 6) - 1)
-        # Screenshots until every monitor's section is half drawn; the pace is
-        # taken between the first and the last shot in which each monitor's
-        # section is under way.
+        rows = SectionRows(lab.env["DISPLAY"], width, height, args.monitors)
+        section = rows.span
+        # Until every monitor's section is half drawn; the pace is taken
+        # between the first and the last sample in which each monitor's
+        # section is under way, after the window has covered the screen.
+        time.sleep(3.0)
         samples = []
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline:
-            before = time.monotonic()
-            shot = lab.screenshot()
-            taken = (before + time.monotonic()) / 2
-            columns = [section_columns(shot, k * width, width, height) for k in range(args.monitors)]
-            samples.append((taken, cpu_seconds(pid), columns))
+            columns = rows.columns()
+            samples.append((time.monotonic(), cpu_seconds(pid), columns))
             if min(columns) > section // 2:
                 break
-            time.sleep(1.0)
+            time.sleep(0.5)
         rates = []
         for k in range(args.monitors):
             under_way = [(t, c[k]) for t, _, c in samples if 0 < c[k] < section]

@@ -9,6 +9,7 @@ changes its size, and the monitor comes back.
 
 import os
 import subprocess
+import time
 import unittest
 
 import labkit
@@ -59,6 +60,21 @@ class DisplayChanges(MonitorCase):
 
     def tearDown(self):
         pass  # the whole run keeps one Wine session: see above
+
+    def wait_window(self, hwnd, rect):
+        # Each full query brings the server's current state up to date again,
+        # should Wine have read it before the change settled.
+        last = [0.0]
+
+        def covered():
+            if time.monotonic() - last[0] > 2.0:
+                subprocess.run(["xrandr"], env=lab.env, timeout=60, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+                last[0] = time.monotonic()
+            return self.window(hwnd) == rect
+
+        return wait_until(covered, 60, "the saver window to cover %r (it covers %r)" % (rect, self.window(hwnd)),
+                          interval=0.2)
 
     def close(self, hwnd):
         lab.post(hwnd, 0x0010)  # WM_CLOSE

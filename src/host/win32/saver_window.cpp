@@ -13,6 +13,11 @@ namespace {
 
 void postCloseRequest(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
+// The pointer's travel waits this long for news of a display change.
+constexpr UINT_PTR travelTimerId = 2;
+constexpr UINT travelSettleMs = 250;
+bool travelPending = false;  // a later move must not put the judgement off again
+
 void hideCursor() { SetCursor(nullptr); }
 
 // Held by a full-screen start from its look for a running saver until its own
@@ -173,6 +178,12 @@ ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message
             return saverMessageHandler(window, message, wParam, lParam);
 
         case WM_TIMER:
+            if (wParam == travelTimerId) {
+                KillTimer(window, travelTimerId);
+                travelPending = false;
+                if (hostState.closeAllowed || followDisplayChange(window)) return 0;
+                return saverMessageHandler(window, WM_MOUSEMOVE, 0, 0);
+            }
             if (hostState.closeAllowed) return 0;
             Sleep(0);  // let input in before a long step
             return saverMessageHandler(window, message, wParam, lParam);
@@ -188,7 +199,20 @@ ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message
         case WM_MOUSEMOVE:
             // A monitor that goes away takes the pointer with it to another:
             // that travel is no user's, and the new layout starts from it.
-            if (!hostState.closeAllowed && followDisplayChange(window)) return 0;
+            // The system may tell of the new monitors a moment after the
+            // pointer moved, so travel that would close the saver is judged
+            // once that moment has passed.
+            if (!hostState.previewMode && !hostState.closeAllowed) {
+                if (followDisplayChange(window)) return 0;
+                POINT now = hostState.startCursorPos;
+                GetCursorPos(&now);
+                if (std::abs(now.x - hostState.startCursorPos.x) + std::abs(now.y - hostState.startCursorPos.y) >
+                    mouseMoveThreshold) {
+                    if (!travelPending) SetTimer(window, travelTimerId, travelSettleMs, nullptr);
+                    travelPending = true;
+                    return 0;
+                }
+            }
             [[fallthrough]];
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
