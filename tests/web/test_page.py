@@ -531,9 +531,12 @@ class DevicePixelRatio(PixelsMatch):
     step = Controls.step
 
     def tearDown(self):
-        browser.command("Emulation.clearDeviceMetricsOverride", session=True)
+        if not firefox:
+            browser.command("Emulation.clearDeviceMetricsOverride", session=True)
 
     def test_captions_follow_a_change_of_the_ratio_alone(self):
+        if firefox:
+            self.skipTest("Marionette cannot change the ratio of a running page; Chromium's DevTools can")
         browser.open(page_url(size="%dx%d" % self.SIZE, term=3))
         browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
                          "the animation to run")
