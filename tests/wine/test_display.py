@@ -95,7 +95,7 @@ class DisplayChanges(MonitorCase):
         self.wait_window(hwnd, (0, 0, 400, 300))
         self.watch(one, shots=2)
 
-        xrandr("-s", "480x270")
+        xrandr("--output", "DUMMY0", "--mode", "480x270")
         self.wait_window(hwnd, (0, 0, 480, 270))
         self.watch(wide, shots=2)
 
