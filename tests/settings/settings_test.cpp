@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,7 +103,15 @@ TEST(SettingsTest, SaveWritesExactOpticsWhenOnOrAlreadyStored) {
     settings.exactOptics = 1;
     RecordingStore store;
     saveSettings(settings, store, "Sec");
-    EXPECT_EQ(store.calls.back(), "write Sec/Exact Optics=1");
+    EXPECT_NE(std::find(store.calls.begin(), store.calls.end(), "write Sec/Exact Optics=1"), store.calls.end());
+}
+
+TEST(SettingsTest, SaveWritesSpanMonitorsWhenOn) {
+    SaverSettings settings;
+    settings.spanMonitors = 1;
+    RecordingStore store;
+    saveSettings(settings, store, "Sec");
+    EXPECT_EQ(store.calls.back(), "write Sec/Span Monitors=1");
 }
 
 TEST(SettingsTest, WriteIntSettingWritesTheUnsignedForm) {
