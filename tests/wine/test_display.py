@@ -61,20 +61,36 @@ class DisplayChanges(MonitorCase):
     def tearDown(self):
         pass  # the whole run keeps one Wine session: see above
 
-    def wait_window(self, hwnd, rect):
-        # Each full query brings the server's current state up to date again,
-        # should Wine have read it before the change settled.
-        last = [0.0]
+    def wait_window(self, hwnd, rect, change=None):
+        """Waits for the saver's window to cover rect. Each full query brings
+        the server's current state up to date again, should Wine have read it
+        before the change settled; and where Wine itself has missed the change
+        (a new process still sees the old screen), the change is made again.
+        The saver is judged only on what Wine reports."""
+        wanted = "%d,%d,%d,%d" % rect
+        last = [time.monotonic(), time.monotonic()]
 
         def covered():
-            if time.monotonic() - last[0] > 2.0:
+            now = time.monotonic()
+            if now - last[0] > 2.0:
                 subprocess.run(["xrandr"], env=lab.env, timeout=60, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-                last[0] = time.monotonic()
+                last[0] = now
+            if change and now - last[1] > 15.0:
+                if lab.probe("screen").get("clip") != wanted:
+                    xrandr(*change)
+                last[1] = time.monotonic()
             return self.window(hwnd) == rect
 
-        return wait_until(covered, 60, "the saver window to cover %r (it covers %r)" % (rect, self.window(hwnd)),
-                          interval=0.2)
+        try:
+            return wait_until(covered, 90, "the saver window to cover %r" % (rect,), interval=0.2)
+        except AssertionError as e:
+            raise AssertionError("%s (it covers %r; a new process sees the screen %r)"
+                                 % (e, self.window(hwnd), lab.probe("screen").get("clip")))
+
+    def change(self, hwnd, rect, *args):
+        xrandr(*args)
+        self.wait_window(hwnd, rect, change=args)
 
     def close(self, hwnd):
         lab.post(hwnd, 0x0010)  # WM_CLOSE
@@ -91,17 +107,14 @@ class DisplayChanges(MonitorCase):
 
         # Unplugged: the window leaves the monitor that went, and the pointer
         # it takes along does not end the saver.
-        xrandr("--output", "DUMMY1", "--off")
-        self.wait_window(hwnd, (0, 0, 400, 300))
+        self.change(hwnd, (0, 0, 400, 300), "--output", "DUMMY1", "--off")
         self.watch(one, shots=2)
 
-        xrandr("--output", "DUMMY0", "--mode", "480x270")
-        self.wait_window(hwnd, (0, 0, 480, 270))
+        self.change(hwnd, (0, 0, 480, 270), "--output", "DUMMY0", "--mode", "480x270")
         self.watch(wide, shots=2)
 
         # Plugged in again, left of the primary.
-        xrandr("--output", "DUMMY1", "--mode", "320x240", "--left-of", "DUMMY0")
-        self.wait_window(hwnd, (-320, 0, 480, 270))
+        self.change(hwnd, (-320, 0, 480, 270), "--output", "DUMMY1", "--mode", "320x240", "--left-of", "DUMMY0")
         self.watch([Monitor(0, 0, 320, 240), Monitor(320, 0, 480, 270)], shots=2)
         self.assertTrue(lab.alive(hwnd), "the saver closed on a display change")
         self.close(hwnd)
