@@ -31,7 +31,7 @@
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
-#include "host/render/font.h"
+#include "host/common/font.h"
 #include "settings/settings.h"
 
 namespace ondelis {

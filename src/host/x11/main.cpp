@@ -20,8 +20,8 @@
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
-#include "host/random_source.h"
-#include "host/render/font.h"
+#include "host/common/random_source.h"
+#include "host/common/font.h"
 #include "host/x11/options.h"
 #include "host/x11/tick_pace.h"
 
