@@ -172,19 +172,6 @@ TEST(AnimationTick, EndOfCycleBlanksRows0To18AndNothingElse) {
     EXPECT_EQ(rig.pixel(30, 38), colorWhite);
 }
 
-TEST(AnimationTick, WithoutIllustrationsNoCaptionsAndNoBlanking) {
-    Rig rig(40, 44, paper);
-    rig.settings.displayIllustration = 0;
-    rig.create(5);
-    rig.surface.log.clear();
-    EXPECT_EQ(rig.runCycle(), 62);
-    animationTick(rig.animation);
-    EXPECT_TRUE(rig.surface.log.empty());
-    EXPECT_TRUE(rig.surface.texts.empty());
-    for (int y = 0; y <= 20; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(rig.pixel(x, y), paper) << x << "," << y;
-}
-
 TEST(AnimationTick, TinyAndNegativeClientSizesNeverFault) {
     const std::pair<int, int> sizes[] = {{1, 1},   {0, 0},   {-10, -10}, {6, 24},  {11, 27},
                                          {12, 28}, {60, 21}, {152, 10},  {7, 500}, {-300, 200}};

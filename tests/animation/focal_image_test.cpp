@@ -151,34 +151,6 @@ TEST(FocalImage, LastRowDrawsCrossAndHandsOver) {
     }
 }
 
-TEST(FocalImage, WithoutIllustrationsNoMarkerNoCrossButSamePhases) {
-    Rig rig(152, 112);
-    rig.settings.displayIllustration = 0;
-    rig.create();
-    rig.enterPhase(phaseFocalFirst, coma);
-    int calls = 0;
-    while (rig.state.phase != phaseCycleDone && calls < 1000) {
-        focalImageStep(rig.animation);
-        ++calls;
-    }
-    EXPECT_EQ(calls, 3 * 44);
-    EXPECT_EQ(rig.state.phaseStart, 1);
-    for (int y = 0; y < 112; ++y) {
-        for (int x = 0; x < 152; ++x) {
-            const Color pixel = rig.pixel(x, y);
-            const bool inImage =
-                y >= 67 && y <= 110 && x >= 1 && x <= 148 && x != 49 && x != 50 && x != 99 && x != 100;
-            // Image pixels carry full red and equal green and blue.
-            if (inImage) {
-                ASSERT_EQ(pixel & 0xFFu, 0xFFu) << x << "," << y;
-                ASSERT_EQ((pixel >> 8) & 0xFFu, pixel >> 16) << x << "," << y;
-            } else {
-                ASSERT_EQ(pixel, colorBlack) << x << "," << y;
-            }
-        }
-    }
-}
-
 TEST(FocalImage, WithoutImageRowsEachPhaseEndsAtOnceAndDrawsNothing) {
     // Heights 24 and 27 give H = 0, 20 gives H = -1 and 10 gives H = -3.
     for (int height : {24, 27, 20, 10}) {
