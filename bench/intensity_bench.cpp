@@ -11,6 +11,7 @@
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
 #include "animation/pixel_line.h"
+#include "animation/work_ahead.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
 #include "optics/terms.h"

@@ -10,7 +10,7 @@
 #include "animation/caption.h"
 #include "animation/memory_raster.h"
 #include "fuzz_input.h"
-#include "host/render/font.h"
+#include "host/common/font.h"
 #include "optics/terms.h"
 
 using ondelis::fuzz::check;

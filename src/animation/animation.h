@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "animation/layout.h"
+#include "animation/picture.h"
 #include "animation/pixel_line.h"
 #include "animation/surface.h"
+#include "animation/work_ahead.h"
 #include "optics/line_intensity.h"
 #include "settings/settings.h"
 
@@ -34,7 +36,6 @@ struct AnimationState {
     PenHandle yellowPen = 0;
     PenHandle magentaPen = 0;
     PenHandle cyanPen = 0;
-    std::uint32_t timerId = 0;    // kept for the host, which owns the timer
     LineEvaluator lineEvaluator;  // tables the section and focal phases reuse from line to line
     PixelLine pixelLine;          // the section column or focal row of this tick
     WorkAhead workAhead;
@@ -81,18 +82,5 @@ void workAhead(Animation& animation);
 void wavefrontMapStep(Animation& animation);
 void throughFocusStep(Animation& animation);
 void focalImageStep(Animation& animation);
-
-// Angle of a pixel offset (x to the right, y downward), from straight down
-// toward the right, in [-pi/2, 3pi/2).
-double pixelAzimuth(double x, double y);
-
-// Blue (-255) to green (0) to red (+255); channels wrap beyond that.
-Color wavefrontColor(std::int32_t index);
-
-// An intensity as an 8-bit brightness, linearly or logarithmically,
-// truncated toward zero and wrapped modulo 256.
-std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain);
-
-constexpr double pi = 3.14159265358979;
 
 }  // namespace ondelis

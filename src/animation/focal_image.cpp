@@ -83,28 +83,19 @@ void focalImageStep(Animation& animation) {
     const std::int32_t fy = layout.focusCenterY;
     PixelLine& line = state.pixelLine;
     const std::int32_t columns = R > 0 ? 2 * R : 0;
-    std::uint8_t* later = state.workAhead.laterImages.get();
-    const auto laterRow = [&](std::int32_t laterImage) {
-        return later + (static_cast<std::size_t>(laterImage - 1) * static_cast<std::size_t>(2 * H) +
-                        static_cast<std::size_t>(r + H)) *
-                           static_cast<std::size_t>(columns);
-    };
-    const std::uint8_t* bytes = nullptr;
-    if (image > 0 && later) {
-        bytes = laterRow(image);
-    } else {
+    WorkAhead& ahead = state.workAhead;
+    const std::uint8_t* bytes = image > 0 ? laterImageRow(ahead, layout, image, r) : nullptr;
+    if (!bytes) {
         setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
-        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
-        evaluatePixelLine(state.lineEvaluator, aberration, line);
-        lineBrightness(line, columns, settings.linear, settings.gain, line.brightness.data());
-        bytes = line.brightness.data();
-        if (image == 0 && later) {
-            for (std::int32_t laterImage = 1; laterImage < 3; ++laterImage) {
-                line.u = focalPlaneDefocus(laterImage, settings.defocusValue);
-                evaluatePixelLine(state.lineEvaluator, aberration, line);
-                lineBrightness(line, columns, settings.linear, settings.gain, laterRow(laterImage));
-            }
+        LaterLine later[2];
+        std::int32_t laterCount = 0;
+        for (std::int32_t laterImage = 1; image == 0 && laterImage < 3; ++laterImage) {
+            std::uint8_t* laterBytes = laterImageRow(ahead, layout, laterImage, r);
+            if (laterBytes) later[laterCount++] = {focalPlaneDefocus(laterImage, settings.defocusValue), laterBytes};
         }
+        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
+        bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, columns, settings.linear,
+                                       settings.gain, later, laterCount);
     }
     lineColors(line, bytes, columns, 0x000000FFu, 0x010100u);
     surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);
@@ -118,7 +109,7 @@ void focalImageStep(Animation& animation) {
     // The term's images are done: its sums are not needed again.
     if (state.phase == phaseCycleDone) {
         releasePlanes(state.lineEvaluator);
-        state.workAhead.laterImages.reset();
+        releaseLaterImages(state.workAhead);
     }
 }
 

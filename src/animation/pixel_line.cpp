@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/animation.h"
+#include "animation/picture.h"
 
 namespace ondelis {
 
@@ -93,6 +93,19 @@ void lineColors(PixelLine& line, const std::uint8_t* bytes, std::int32_t count, 
 void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line) {
     evaluateLine(evaluator, aberration, line.u, static_cast<std::int32_t>(line.v.size()), line.v.data(),
                  line.phi.data(), line.intensity.data());
+}
+
+const std::uint8_t* evaluateLineBrightness(LineEvaluator& evaluator, const PupilAberration& aberration,
+                                           PixelLine& line, std::int32_t count, std::int32_t linear, double gain,
+                                           const LaterLine* later, std::int32_t laterCount) {
+    evaluatePixelLine(evaluator, aberration, line);
+    lineBrightness(line, count, linear, gain, line.brightness.data());
+    for (std::int32_t k = 0; k < laterCount; ++k) {
+        line.u = later[k].u;
+        evaluatePixelLine(evaluator, aberration, line);
+        lineBrightness(line, count, linear, gain, later[k].bytes);
+    }
+    return line.brightness.data();
 }
 
 }  // namespace ondelis

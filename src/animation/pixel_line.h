@@ -55,35 +55,6 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
 // many as the image grid |r| <= H by |c| <= R holds.
 void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, double defocusValue);
 
-// What the cheap ticks build ahead of the lines that will need it: during the
-// wavefront map the Bessel rows of the section's first column, during the
-// section the focal planes' sums for the section's u = 0 column and for every
-// v of the image grid. Each tick builds a fixed number of values, so the
-// pictures never depend on the clock.
-struct WorkAhead {
-    std::int32_t stage = 0;       // what it builds now; 0 nothing
-    std::int32_t sectionRow = 0;  // next section row |r|, counting down to 0
-    std::int32_t row = 0;         // next grid row, counting down to 0
-    std::int32_t column = 0;      // next column of that row
-    std::int64_t perTick = 0;     // values one tick builds; 0 when done
-    std::vector<double> v;        // one tick's values
-    // The brightness of the second and third focal images, which the first
-    // image's rows make along with their own: all three meet the same v and
-    // phi row by row. [image - 1][row + H][column + R]; none when there is
-    // no room for it, and the later images then evaluate their own rows.
-    SystemArray<std::uint8_t> laterImages;
-    // Likewise the brightness of the section's columns c > 0, made by column
-    // -c: the same v and phi at the negated u. [c][row + H].
-    SystemArray<std::uint8_t> laterColumns;
-};
-
-// Room for laterImages and laterColumns, reserved as the section begins.
-constexpr std::size_t laterImagesLimitBytes = std::size_t{64} << 20;
-
-// One tick's slice, after the tick's line, with the phase that line left.
-void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayout& layout,
-                   const PupilAberration& aberration, double defocusValue, std::int32_t phase);
-
 // The brightness byte of each of the line's first count intensities (see
 // brightnessByte); a pixel whose intensity has the bits of the one count - k
 // places from the start takes its byte.
@@ -95,5 +66,19 @@ void lineColors(PixelLine& line, const std::uint8_t* bytes, std::int32_t count, 
 
 // The intensity of every pixel of the line, into line.intensity.
 void evaluatePixelLine(LineEvaluator& evaluator, const PupilAberration& aberration, PixelLine& line);
+
+// A line that meets the same v and phi as the one evaluated, at another u:
+// its brightness bytes are made along with that line's.
+struct LaterLine {
+    double u = 0.0;
+    std::uint8_t* bytes = nullptr;
+};
+
+// The brightness bytes of the line's first count pixels, evaluated now into
+// line.brightness, and those of each later line into its bytes. Returns
+// line.brightness.
+const std::uint8_t* evaluateLineBrightness(LineEvaluator& evaluator, const PupilAberration& aberration,
+                                           PixelLine& line, std::int32_t count, std::int32_t linear, double gain,
+                                           const LaterLine* later, std::int32_t laterCount);
 
 }  // namespace ondelis

@@ -2,31 +2,8 @@
 
 #include "animation/animation.h"
 #include "animation/pixel_line.h"
-#include "optics/elementary.h"
-#include "optics/picture_math.h"
 
 namespace ondelis {
-
-std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) {
-    double x;
-    if (linear) {
-        x = (gain * 2560.0) * intensity;
-    } else {
-        const double k = gain * 256.0;
-        std::int32_t whole = 0;
-        if (settledLog10Whole(intensity, k, whole))
-            return static_cast<std::uint8_t>(static_cast<std::uint32_t>(whole) & 0xFFu);
-        x = logarithm10(intensity) * k;
-    }
-    // The low byte of the whole part, from 32 bits where x fits them (by
-    // comparison: GCC takes 32-bit x86's std::fabs through the x87 unit).
-    if (x > -2147483648.0 && x < 2147483648.0)
-        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x)) & 0xFFu);
-    // -2^63 is a signed 64-bit value, 2^63 is not. NaN fails both tests.
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;
-    const auto whole = static_cast<std::int64_t>(x);
-    return static_cast<std::uint8_t>(static_cast<std::uint64_t>(whole) & 0xFFu);
-}
 
 namespace {
 
@@ -93,24 +70,17 @@ void throughFocusStep(Animation& animation) {
     const std::int32_t c = state.sectionColumn;
     PixelLine& line = state.pixelLine;
     const std::int32_t rows = H > 0 ? 2 * H : 0;
-    std::uint8_t* later = state.workAhead.laterColumns.get();
-    const auto laterColumn = [&](std::int32_t column) {
-        return later + static_cast<std::size_t>(column) * static_cast<std::size_t>(rows);
-    };
-    const std::uint8_t* bytes = nullptr;
-    if (c > 0 && later) {
-        bytes = laterColumn(c);
-    } else {
+    WorkAhead& ahead = state.workAhead;
+    const std::uint8_t* bytes = c > 0 ? laterSectionColumn(ahead, layout, c) : nullptr;
+    if (!bytes) {
         setSectionColumn(line, layout, c);
+        LaterLine later[1];
+        std::int32_t laterCount = 0;
+        std::uint8_t* laterBytes = c < 0 && -c < W ? laterSectionColumn(ahead, layout, -c) : nullptr;
+        if (laterBytes) later[laterCount++] = {sectionColumnU(W, -c), laterBytes};
         const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
-        evaluatePixelLine(state.lineEvaluator, aberration, line);
-        lineBrightness(line, rows, settings.linear, settings.gain, line.brightness.data());
-        bytes = line.brightness.data();
-        if (c < 0 && -c < W && later) {
-            line.u = sectionColumnU(W, -c);
-            evaluatePixelLine(state.lineEvaluator, aberration, line);
-            lineBrightness(line, rows, settings.linear, settings.gain, laterColumn(-c));
-        }
+        bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, rows, settings.linear, settings.gain,
+                                       later, laterCount);
     }
     lineColors(line, bytes, rows, 0x00FF0000u, 0x000101u);
     surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,
@@ -119,7 +89,7 @@ void throughFocusStep(Animation& animation) {
     state.sectionColumn = c + 1;
     if (state.sectionColumn < W) return;
 
-    state.workAhead.laterColumns.reset();
+    releaseLaterColumns(state.workAhead);
     if (settings.displayIllustration) drawSectionGuides(surface, layout, state.cyanPen);
     state.phase = phaseFocalFirst;
     state.phaseStart = 1;

@@ -3,34 +3,11 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "animation/picture.h"
 #include "optics/picture_math.h"
 #include "optics/radial.h"
 
 namespace ondelis {
-
-double pixelAzimuth(double x, double y) {
-    if (y == 0.0) return x < 0.0 ? -0.5 * pi : 0.5 * pi;
-    if (y > 0.0) return arcTangent(x / y);
-    return arcTangent(x / y) + pi;
-}
-
-Color wavefrontColor(std::int32_t index) {
-    // Unsigned arithmetic: the channels wrap modulo 256 beyond +-255, and
-    // negating the most negative index must not overflow.
-    const std::uint32_t value = static_cast<std::uint32_t>(index);
-    std::uint32_t red = 0;
-    std::uint32_t green = 0;
-    std::uint32_t blue = 0;
-    if (index >= 0) {
-        red = value;
-        green = 255u - value;
-    } else {
-        const std::uint32_t a = 0u - value;
-        green = 255u - a;
-        blue = a;
-    }
-    return (red & 0xFFu) + 256u * (green & 0xFFu) + 65536u * (blue & 0xFFu);
-}
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "animation/work_ahead.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -118,6 +120,24 @@ void workAheadStep(WorkAhead& ahead, LineEvaluator& evaluator, const ScreenLayou
     const bool room = prepareLine(evaluator, aberration, u, count, ahead.v.data());
     if (!room || ahead.row < 0) ahead.perTick = 0;
 }
+
+std::uint8_t* laterImageRow(WorkAhead& ahead, const ScreenLayout& layout, std::int32_t image, std::int32_t r) {
+    std::uint8_t* later = ahead.laterImages.get();
+    if (!later) return nullptr;
+    const auto rows = static_cast<std::size_t>(2 * layout.halfHeight);
+    const auto columns = static_cast<std::size_t>(2 * layout.halfWidth);
+    return later + (static_cast<std::size_t>(image - 1) * rows + static_cast<std::size_t>(r + layout.halfHeight)) * columns;
+}
+
+std::uint8_t* laterSectionColumn(WorkAhead& ahead, const ScreenLayout& layout, std::int32_t c) {
+    std::uint8_t* later = ahead.laterColumns.get();
+    if (!later) return nullptr;
+    return later + static_cast<std::size_t>(c) * static_cast<std::size_t>(2 * layout.halfHeight);
+}
+
+void releaseLaterImages(WorkAhead& ahead) { ahead.laterImages.reset(); }
+
+void releaseLaterColumns(WorkAhead& ahead) { ahead.laterColumns.reset(); }
 
 void workAhead(Animation& animation) {
     AnimationState& state = animation.state;

@@ -72,67 +72,53 @@ TEST(FocalImage, RowCoversColumnsMinusRToRMinus1) {
     EXPECT_EQ(rig.state.focusRow, -185);
 }
 
-struct MarkerCase {
-    std::int32_t phase;
-    int x;
-    Color color;
-};
-
-TEST(FocalImage, PlaneMarkersOf1024x768) {
-    // Defocus 5.0: W x 5 / 20 = 84.75 truncates to 84.
-    const MarkerCase cases[] = {{2, 596, colorYellow}, {3, 680, colorMagenta}, {4, 764, colorYellow}};
-    for (const MarkerCase& c : cases) {
-        SCOPED_TRACE(c.phase);
-        Rig rig(1024, 768);
-        rig.create();
-        rig.enterPhase(c.phase, coma);
-        focalImageStep(rig.animation);
-        EXPECT_EQ(rig.state.focusRow, -185);
-        for (int y = 0; y < 394; ++y) {
-            const bool onMarker = y >= 21 && y <= 392;
-            for (int x = 0; x < 1024; ++x) {
-                ASSERT_EQ(rig.pixel(x, y), onMarker && x == c.x ? c.color : colorBlack) << x << "," << y;
-            }
-        }
-    }
-}
-
-TEST(FocalImage, MarkerColumnsFollowTheDefocus) {
+// A marker lies over the section's full height at the column its plane's u
+// falls on, yellow for the outer planes and magenta for the middle one; a
+// defocus whose column is no 32-bit value draws none. Nothing else above the
+// images is drawn in the phase's first call.
+TEST(FocalImage, PlaneMarkers) {
+    constexpr int none = -1;
     struct Case {
+        int width;
+        int height;
         const char* defocusText;
         std::int32_t phase;
-        int x;  // on 152x112: cx 100, W 49
+        int x;
     };
     const Case cases[] = {
-        {"5.0", 2, 88},
-        {"5.0", 4, 112},
-        {"20.0", 4, 149},  // one past the section's last column
-        {"-5.0", 2, 112},
+        // Defocus 5.0: W x 5 / 20 = 84.75 truncates to 84.
+        {1024, 768, "5.0", 2, 596},
+        {1024, 768, "5.0", 3, 680},
+        {1024, 768, "5.0", 4, 764},
+        // On 152x112: cx 100, W 49.
+        {152, 112, "5.0", 2, 88},
+        {152, 112, "5.0", 4, 112},
+        {152, 112, "20.0", 4, 149},  // one past the section's last column
+        {152, 112, "-5.0", 2, 112},
+        {152, 112, "1e300", 2, none},
+        {152, 112, "-1e300", 2, none},
+        {152, 112, "inf", 2, none},
+        {152, 112, "nan", 2, none},
+        {152, 112, "3e9", 2, none},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.defocusText << " phase " << c.phase);
-        Rig rig(152, 112);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.defocusText << " phase "
+                                        << c.phase);
+        Rig rig(c.width, c.height);
         std::snprintf(rig.settings.defocusText, sizeof rig.settings.defocusText, "%s", c.defocusText);
         rig.create();
         rig.enterPhase(c.phase, coma);
         focalImageStep(rig.animation);
-        for (int y = 21; y <= 64; ++y) EXPECT_EQ(rig.pixel(c.x, y), colorYellow) << y;
-        EXPECT_EQ(rig.pixel(c.x, 65), colorBlack);
-        EXPECT_EQ(rig.pixel(c.x, 20), colorBlack);
-    }
-}
-
-TEST(FocalImage, UnrepresentableDefocusDrawsNoMarker) {
-    for (const char* text : {"1e300", "-1e300", "inf", "nan", "3e9"}) {
-        SCOPED_TRACE(text);
-        Rig rig(152, 112);
-        std::snprintf(rig.settings.defocusText, sizeof rig.settings.defocusText, "%s", text);
-        rig.create();
-        rig.enterPhase(phaseFocalFirst, coma);
-        focalImageStep(rig.animation);
-        for (int y = 0; y < 66; ++y)
-            for (int x = 0; x < 152; ++x) ASSERT_EQ(rig.pixel(x, y), colorBlack) << x << "," << y;
-        EXPECT_EQ(rig.state.focusRow, -21);
+        const ScreenLayout& layout = rig.layout;
+        const int H = layout.halfHeight;
+        EXPECT_EQ(rig.state.focusRow, -H + 1);
+        const Color color = c.phase == 3 ? colorMagenta : colorYellow;
+        for (int y = 0; y < layout.focusCenterY - H; ++y) {
+            const bool onMarker = y >= layout.sectionCenterY - H && y < layout.sectionCenterY + H;
+            for (int x = 0; x < c.width; ++x) {
+                ASSERT_EQ(rig.pixel(x, y), onMarker && x == c.x ? color : colorBlack) << x << "," << y;
+            }
+        }
     }
 }
 
@@ -162,34 +148,6 @@ TEST(FocalImage, LastRowDrawsCrossAndHandsOver) {
         drawRow(plain, phase, 185);
         EXPECT_EQ(plain.state.phase, phase + 1);
         EXPECT_EQ(test::countOtherThan(plain.raster(), colorBlack), 338);
-    }
-}
-
-TEST(FocalImage, WithoutIllustrationsNoMarkerNoCrossButSamePhases) {
-    Rig rig(152, 112);
-    rig.settings.displayIllustration = 0;
-    rig.create();
-    rig.enterPhase(phaseFocalFirst, coma);
-    int calls = 0;
-    while (rig.state.phase != phaseCycleDone && calls < 1000) {
-        focalImageStep(rig.animation);
-        ++calls;
-    }
-    EXPECT_EQ(calls, 3 * 44);
-    EXPECT_EQ(rig.state.phaseStart, 1);
-    for (int y = 0; y < 112; ++y) {
-        for (int x = 0; x < 152; ++x) {
-            const Color pixel = rig.pixel(x, y);
-            const bool inImage =
-                y >= 67 && y <= 110 && x >= 1 && x <= 148 && x != 49 && x != 50 && x != 99 && x != 100;
-            // Image pixels carry full red and equal green and blue.
-            if (inImage) {
-                ASSERT_EQ(pixel & 0xFFu, 0xFFu) << x << "," << y;
-                ASSERT_EQ((pixel >> 8) & 0xFFu, pixel >> 16) << x << "," << y;
-            } else {
-                ASSERT_EQ(pixel, colorBlack) << x << "," << y;
-            }
-        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
@@ -40,28 +42,34 @@ TEST(Layout, GridUnitsAndHalfSizes) {
     }
 }
 
-TEST(Layout, PictureCentresOf1024x768) {
-    const ScreenLayout layout = computeLayout(1024, 768);
-    EXPECT_EQ(layout.mapCenterX, 170);
-    EXPECT_EQ(layout.mapCenterY, 207);
-    EXPECT_EQ(layout.sectionCenterX, 680);
-    EXPECT_EQ(layout.sectionCenterY, 207);
-    EXPECT_EQ(layout.focusCenterX[0], 170);
-    EXPECT_EQ(layout.focusCenterX[1], 510);
-    EXPECT_EQ(layout.focusCenterX[2], 850);
-    EXPECT_EQ(layout.focusCenterY, 581);
-    EXPECT_EQ(ticksPerTerm(layout), 2166);
-}
-
-TEST(Layout, PictureCentresOf152x112) {
-    const ScreenLayout layout = computeLayout(152, 112);
-    EXPECT_EQ(layout.sectionCenterX, 100);
-    EXPECT_EQ(layout.sectionCenterY, 43);
-    EXPECT_EQ(layout.focusCenterX[0], 25);
-    EXPECT_EQ(layout.focusCenterX[1], 75);
-    EXPECT_EQ(layout.focusCenterX[2], 125);
-    EXPECT_EQ(layout.focusCenterY, 89);
-    EXPECT_EQ(ticksPerTerm(layout), 274);
+TEST(Layout, PictureCentresAndTicksPerTerm) {
+    struct Case {
+        int width;
+        int height;
+        int mapCenterX;
+        int mapCenterY;
+        int sectionCenterX;
+        int sectionCenterY;
+        int focusCenterX[3];
+        int focusCenterY;
+        std::int64_t ticksPerTerm;
+    };
+    const Case cases[] = {
+        {1024, 768, 170, 207, 680, 207, {170, 510, 850}, 581, 2166},
+        {152, 112, 25, 43, 100, 43, {25, 75, 125}, 89, 274},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const ScreenLayout layout = computeLayout(c.width, c.height);
+        EXPECT_EQ(layout.mapCenterX, c.mapCenterX);
+        EXPECT_EQ(layout.mapCenterY, c.mapCenterY);
+        EXPECT_EQ(layout.sectionCenterX, c.sectionCenterX);
+        EXPECT_EQ(layout.sectionCenterY, c.sectionCenterY);
+        for (int image = 0; image < 3; ++image)
+            EXPECT_EQ(layout.focusCenterX[image], c.focusCenterX[image]) << image;
+        EXPECT_EQ(layout.focusCenterY, c.focusCenterY);
+        EXPECT_EQ(ticksPerTerm(layout), c.ticksPerTerm);
+    }
 }
 
 // Whatever term, settings and size, a whole cycle leaves the box black; a

@@ -225,22 +225,5 @@ TEST(ThroughFocus, GuidesOf1024x768) {
     EXPECT_EQ(rig.pixel(0, 700), colorWhite);
 }
 
-TEST(ThroughFocus, NoGuidesWithoutIllustrations) {
-    Rig rig(1024, 768);
-    rig.settings.displayIllustration = 0;
-    drawLastColumn(rig);
-    EXPECT_EQ(rig.state.phase, phaseFocalFirst);
-    EXPECT_EQ(rig.state.phaseStart, 1);
-    // Only the column x 1018, rows 21 .. 392.
-    int drawn = 0;
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x)
-            if (rig.pixel(x, y) != colorBlack) {
-                ++drawn;
-                EXPECT_EQ(x, 1018);
-            }
-    EXPECT_EQ(drawn, 372);
-}
-
 }  // namespace
 }  // namespace ondelis

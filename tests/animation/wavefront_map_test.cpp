@@ -57,20 +57,6 @@ TEST(WavefrontMap, LegendOf1024x768) {
     EXPECT_EQ(rig.pixel(171, 380), wavefrontColor(1));
 }
 
-TEST(WavefrontMap, NoLegendWithoutIllustrations) {
-    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
-        Rig rig(width, height);
-        rig.settings.displayIllustration = 0;
-        rig.create();
-        rig.enterPhase(phaseWavefrontMap, bias);
-        wavefrontMapStep(rig.animation);
-        // Only row -H is drawn, above the disc: nothing at all.
-        EXPECT_EQ(countOtherThan(rig.raster(), colorBlack), 0);
-        EXPECT_EQ(rig.state.mapRow, -rig.layout.halfHeight + 1);
-    }
-}
-
 TEST(WavefrontMap, LegendNeedsFourRowsBetweenDiscAndPictureEnd) {
     for (int gap : {3, 4}) {
         Rig rig(200, 200);

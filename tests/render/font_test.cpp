@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "animation/layout.h"
-#include "host/render/font.h"
+#include "host/common/font.h"
 
 namespace ondelis {
 namespace {

@@ -12,8 +12,8 @@
 #include "animation/caption.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
-#include "host/random_source.h"
-#include "host/render/font.h"
+#include "host/common/random_source.h"
+#include "host/common/font.h"
 #include "optics/terms.h"
 #include "settings/settings.h"
 

@@ -2,17 +2,13 @@
 // memory raster, one tick every 10 ms, and sends the window only the box each
 // tick changed.
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,257 +16,46 @@
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
-#include "host/random_source.h"
-#include "host/render/font.h"
+#include "host/common/random_source.h"
+#include "host/common/font.h"
 #include "host/x11/options.h"
 #include "host/x11/tick_pace.h"
 
 // After the core: Xlib's macros (Complex, Status, None, ...) would clash
 // with its names.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 
+#include "host/x11/scene.h"
+#include "host/x11/session.h"
 #include "host/x11/x11_window.h"
 
 namespace ondelis {
 namespace {
 
-constexpr const char* programName = "ondelis";
-constexpr int exitFailure = 1;  // the display or the window failed while running
-constexpr int exitUsage = 2;    // bad options, no display, no such window
-
-void printError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
-}
-
-std::string hexId(unsigned long id) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%lx", id);
-    return text;
-}
-
-// X errors are counted, never printed: a request on a window that has just
-// been destroyed is an expected race, and anything else shows as the window
-// failing.
-struct ErrorTrap {
-    int count = 0;
-    unsigned char lastCode = 0;
-    XID lastResource = 0;
-};
-ErrorTrap errorTrap;
-
-int recordError(Display*, XErrorEvent* event) {
-    ++errorTrap.count;
-    errorTrap.lastCode = event->error_code;
-    errorTrap.lastResource = event->resourceid;
-    return 0;
-}
-
-int lostConnection(Display*) {
-    printError("lost the connection to the X display");
-    std::fflush(stderr);
-    std::_Exit(exitFailure);
-}
-
-// SIGTERM and SIGINT reach the loop through a pipe, so a signal that comes
-// just before the loop waits still wakes it, and through a flag that the
-// loop reads between events, so that no queue of events holds it up.
-int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onSignal(int) {
-    stopRequested = 1;
-    const int saved = errno;
-    const char byte = 1;
-    // A full pipe already holds a wake-up, so a failed write loses nothing.
-    const ssize_t written = write(signalPipe[1], &byte, 1);
-    static_cast<void>(written);
-    errno = saved;
-}
-
-bool installSignals() {
-    if (pipe(signalPipe) != 0) return false;
-    for (int descriptor : signalPipe) {
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
-        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    return true;
-}
-
-std::int64_t monotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Attributes of a window that may not exist; false if it does not.
-bool windowAttributes(Display* display, Window window, XWindowAttributes& attributes) {
-    XSync(display, False);
-    const int before = errorTrap.count;
-    const Status status = XGetWindowAttributes(display, window, &attributes);
-    XSync(display, False);
-    return status != 0 && errorTrap.count == before;
-}
-
-// The child of the root that carries __SWM_VROOT, which desktops that draw
-// their own background put over the real root; else the root.
-Window virtualRoot(Display* display, int screen) {
-    const Window root = RootWindow(display, screen);
-    const Atom vrootAtom = XInternAtom(display, "__SWM_VROOT", False);
-    Window rootReturn = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = root;
-    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count && found == root; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], vrootAtom, 0, 1, False, XA_WINDOW, &type, &format,
-                                   &items, &after, &data) == Success &&
-                type == XA_WINDOW && format == 32 && items == 1 && data != nullptr) {
-                found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-            }
-            if (data != nullptr) XFree(data);
-        }
-        if (children != nullptr) XFree(children);
-    }
-    return found;
-}
-
-struct Target {
-    Window window = 0;
-    bool own = false;
-    Atom deleteWindow = 0;
-};
-
-Window createOwnWindow(Display* display, int screen, const HackOptions& options, Atom& deleteWindow) {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(display, screen);
-    attributes.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask;
-    const Window window =
-        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(options.width),
-                      static_cast<unsigned>(options.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel | CWEventMask, &attributes);
-    XStoreName(display, window, "Ondelis");
-    XClassHint classHint{};
-    char name[] = "ondelis";
-    char className[] = "Ondelis";
-    classHint.res_name = name;
-    classHint.res_class = className;
-    XSetClassHint(display, window, &classHint);
-    XSizeHints* sizeHints = XAllocSizeHints();
-    if (sizeHints != nullptr) {
-        sizeHints->flags = PSize;
-        sizeHints->width = options.width;
-        sizeHints->height = options.height;
-        XSetWMNormalHints(display, window, sizeHints);
-        XFree(sizeHints);
-    }
-    deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
-    XMapWindow(display, window);
-    return window;
-}
-
-// The hack's own keys: q, Q, Escape and Ctrl-C.
-bool isQuitKey(XKeyEvent& event) {
-    char text[8];
-    KeySym keysym = 0;
-    const int length = XLookupString(&event, text, sizeof text, &keysym, nullptr);
-    if (keysym == XK_Escape || keysym == XK_q || keysym == XK_Q) return true;
-    if (length == 1 && text[0] == 3) return true;
-    return (event.state & ControlMask) != 0 && (keysym == XK_c || keysym == XK_C);
-}
-
-// The smallest box that holds both; an empty box holds nothing.
-DirtyRect unite(const DirtyRect& a, const DirtyRect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return DirtyRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                     std::max(a.bottom, b.bottom)};
-}
-
-// One animation on one raster the size of the window; a new size makes a new
-// one that starts the current term again.
-struct Scene {
-    std::unique_ptr<MemoryRaster> raster;
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    std::int64_t ticksDone = 0;
-    std::int32_t dpi = referenceDpi;  // the display's, for the captions; kept across new sizes
-};
-
-// The resolution the desktop gives its fonts, the Xft.dpi resource; 96 when
-// it is not set or not a number.
-std::int32_t displayDpi(Display* display) {
-    const char* text = XGetDefault(display, "Xft", "dpi");
-    if (text == nullptr) return referenceDpi;
-    char* end = nullptr;
-    const double dpi = std::strtod(text, &end);
-    if (end == text || !(dpi > 0.0) || dpi > 1e6) return referenceDpi;
-    return clampDpi(static_cast<std::int64_t>(dpi + 0.5));
-}
-
-void startScene(Scene& scene, const SaverSettings& settings, RasterFont* font, int width, int height,
-                std::int32_t term) {
-    scene.raster = std::make_unique<MemoryRaster>(width, height, colorBlack);
-    scene.raster->setFont(font);
-    scene.settings = settings;
-    scene.layout = ScreenLayout{};
-    scene.state = AnimationState{};
-    scene.ticksDone = 0;
-    Animation animation{scene.settings, scene.layout, scene.state};
-    animationCreate(animation, *scene.raster, width, height, term, scene.dpi);
-    scene.raster->takeDirty();
-}
-
-// The -fps overlay goes where the pictures never draw, so that they keep
-// every pixel of their own; a window with no such room shows none.
-constexpr int frameRateWidth = 64;
-constexpr int frameRateHeight = 13;
-
-void showFrameRate(Scene& scene, WindowImage& image, RasterFont* font, double rate) {
-    ScreenBox box;
-    if (font == nullptr || !boxOutsidePictures(scene.layout, frameRateWidth, frameRateHeight, box)) return;
-    MemoryRaster label(frameRateWidth, frameRateHeight, colorBlack);
-    label.setFont(font);
-    label.selectSystemFont();
-    label.setBackgroundColor(colorBlack);
-    label.setTextColor(colorWhite);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f fps", rate);
-    label.drawText(text, TextRect{0, 0, frameRateWidth, frameRateHeight});
-    // Copied as pixels, so that the scene's pens, colours and font stay as
-    // the animation left them.
-    for (int y = 0; y < frameRateHeight; ++y) {
-        scene.raster->setPixelLine(box.left, box.top + y, LineAxis::row,
-                                   &label.pixels()[static_cast<std::size_t>(y) * frameRateWidth],
-                                   frameRateWidth);
-    }
-    const DirtyRect dirty = scene.raster->takeDirty();
-    image.put(*scene.raster, dirty.left, dirty.top, dirty.right, dirty.bottom);
-}
-
-void endScene(Scene& scene) {
-    if (scene.raster == nullptr) return;
-    Animation animation{scene.settings, scene.layout, scene.state};
-    animationDestroy(animation);
-}
-
-int run(int argc, char** argv) {
+// Everything the running hack holds, from the display to its next tick.
+struct Hack {
     HackOptions options;
+    Display* display = nullptr;
+    Target target;
+    XWindowAttributes attributes{};
+    Scene scene;
+    std::unique_ptr<FreeTypeFont> font;
+    std::unique_ptr<FreeTypeFont> frameRateFont;
+    std::unique_ptr<WindowImage> image;  // freed before the display is closed
+    std::int64_t nextTick = 0;
+    // Only the time the ticks run counts, not a finished --ticks picture held.
+    TickPace pace;
+    bool ticksToRun = false;
+    bool running = true;
+    bool destroyed = false;
+    int exitCode = 0;
+};
+
+constexpr std::int64_t tickPeriod = static_cast<std::int64_t>(timerPeriodMs) * 1000000;
+
+// The options; an exit code when they are bad or only ask for help or the
+// version, else -1.
+int readOptions(int argc, char** argv, HackOptions& options) {
     std::string error;
     if (!parseHackOptions(argc, argv, options, error)) {
         printError(error);
@@ -285,10 +70,13 @@ int run(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
     for (const std::string& warning : options.warnings) printError("warning: " + warning);
+    return -1;
+}
 
-    // The daemon names its window in the environment; a malformed name is a
-    // bad argument like any other.
-    Window namedWindow = 0;
+// The daemon names its window in the environment; a malformed name is a bad
+// argument like any other.
+bool namedWindowOf(const HackOptions& options, Window& namedWindow) {
+    namedWindow = 0;
     if (options.target == HackTarget::windowId) {
         namedWindow = options.windowId;
     } else if (options.target == HackTarget::root) {
@@ -297,18 +85,15 @@ int run(int argc, char** argv) {
             std::uint32_t id = 0;
             if (!parseWindowId(fromEnvironment, id)) {
                 printError("XSCREENSAVER_WINDOW is not a window id: " + quotedArgument(fromEnvironment));
-                return exitUsage;
+                return false;
             }
             namedWindow = id;
         }
     }
+    return true;
+}
 
-    // Before anything is created, so that a signal during the setup still
-    // ends the hack cleanly.
-    if (!installSignals()) {
-        printError("cannot set up signal handling");
-        return exitFailure;
-    }
+Display* openDisplay(const HackOptions& options) {
     XSetErrorHandler(recordError);
     XSetIOErrorHandler(lostConnection);
     const char* displayName = options.displayGiven ? options.display.c_str() : nullptr;
@@ -316,12 +101,17 @@ int run(int argc, char** argv) {
     if (display == nullptr) {
         const char* shown = displayName != nullptr ? displayName : std::getenv("DISPLAY");
         printError("cannot open display " + quotedArgument(shown != nullptr ? shown : ""));
-        return exitUsage;
     }
-    const int screen = DefaultScreen(display);
+    return display;
+}
 
-    Target target;
-    XWindowAttributes attributes{};
+// The window to draw on, its attributes read and its events selected; an exit
+// code when there is none to draw on, else -1.
+int findTarget(Hack& hack, Window namedWindow) {
+    Display* display = hack.display;
+    const int screen = DefaultScreen(display);
+    Target& target = hack.target;
+    XWindowAttributes& attributes = hack.attributes;
     if (namedWindow != 0) {
         target.window = namedWindow;
         // Selected before the window is checked, so that its destruction at
@@ -330,14 +120,12 @@ int run(int argc, char** argv) {
         XSelectInput(display, target.window, StructureNotifyMask | ExposureMask);
         if (!windowAttributes(display, target.window, attributes)) {
             printError("no window " + hexId(target.window) + " on the display");
-            XCloseDisplay(display);
             return exitUsage;
         }
-    } else if (options.target == HackTarget::root) {
+    } else if (hack.options.target == HackTarget::root) {
         target.window = virtualRoot(display, screen);
         if (!windowAttributes(display, target.window, attributes)) {
             printError("the root window " + hexId(target.window) + " cannot be read");
-            XCloseDisplay(display);
             return exitFailure;
         }
     } else {
@@ -347,17 +135,16 @@ int run(int argc, char** argv) {
         attributes.visual = DefaultVisual(display, screen);
         attributes.depth = DefaultDepth(display, screen);
     }
+    std::string error;
     if (!WindowImage::describe(display, attributes, error)) {
         printError(error);
-        XCloseDisplay(display);
         return exitFailure;
     }
     if (target.window == 0) {
         target.own = true;
-        target.window = createOwnWindow(display, screen, options, target.deleteWindow);
+        target.window = createOwnWindow(display, screen, hack.options, target.deleteWindow);
         if (!windowAttributes(display, target.window, attributes)) {
             printError("cannot create a window");
-            XCloseDisplay(display);
             return exitFailure;
         }
     } else if (namedWindow == 0) {
@@ -365,161 +152,226 @@ int run(int argc, char** argv) {
     }
     XSync(display, False);
     errorTrap.count = 0;
+    return -1;
+}
 
-    Scene scene;
-    scene.dpi = displayDpi(display);
-    std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(scene.dpi));
-    if (font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
-    std::unique_ptr<FreeTypeFont> frameRateFont =
-        options.fps ? FreeTypeFont::openSansWithGreek(frameRateHeight) : nullptr;
+// The fonts, the first scene and its first picture on the window.
+void startDrawing(Hack& hack) {
+    Scene& scene = hack.scene;
+    const HackOptions& options = hack.options;
+    scene.dpi = displayDpi(hack.display);
+    hack.font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(scene.dpi));
+    if (hack.font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
+    if (options.fps) hack.frameRateFont = FreeTypeFont::openSansWithGreek(frameRateHeight);
 
-    // Freed before the display is closed.
-    auto image = std::make_unique<WindowImage>(display, target.window, attributes);
+    const int width = hack.attributes.width;
+    const int height = hack.attributes.height;
+    hack.image = std::make_unique<WindowImage>(hack.display, hack.target.window, hack.attributes);
     const std::int32_t firstTerm = options.termGiven ? options.term : pickRandomTerm(randomValue());
-    startScene(scene, options.settings, font.get(), attributes.width, attributes.height, firstTerm);
-    image->put(*scene.raster, 0, 0, attributes.width, attributes.height);
-    XFlush(display);
+    startScene(scene, options.settings, hack.font.get(), width, height, firstTerm);
+    hack.image->put(*scene.raster, 0, 0, width, height);
+    XFlush(hack.display);
 
-    constexpr std::int64_t period = static_cast<std::int64_t>(timerPeriodMs) * 1000000;
-    std::int64_t nextTick = monotonicNanoseconds() + period;
-    // Only the time the ticks run counts, not a finished --ticks picture held.
-    TickPace pace;
-    const bool ticksToRun = !options.ticksGiven || options.ticks > 0;
-    if (ticksToRun) pace.start(monotonicNanoseconds());
-    int exitCode = 0;
-    bool running = true;
-    bool destroyed = false;
-    const int connection = ConnectionNumber(display);
+    hack.nextTick = monotonicNanoseconds() + tickPeriod;
+    hack.ticksToRun = !options.ticksGiven || options.ticks > 0;
+    if (hack.ticksToRun) hack.pace.start(monotonicNanoseconds());
+}
 
-    while (running) {
-        // Every queued event is read before the window is drawn again: the
-        // last of a storm of size changes restarts the scene once, and the
-        // parts that were exposed are sent once.
-        bool resized = false;
-        int newWidth = 0;
-        int newHeight = 0;
-        DirtyRect exposed;
-        while (running && stopRequested == 0 && XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            switch (event.type) {
-                case Expose:
-                    if (event.xexpose.window == target.window) {
-                        exposed = unite(exposed, DirtyRect{event.xexpose.x, event.xexpose.y,
-                                                           event.xexpose.x + event.xexpose.width,
-                                                           event.xexpose.y + event.xexpose.height});
-                    }
-                    break;
-                case ConfigureNotify:
-                    if (event.xconfigure.window == target.window) {
-                        resized = true;
-                        newWidth = event.xconfigure.width;
-                        newHeight = event.xconfigure.height;
-                    }
-                    break;
-                case DestroyNotify:
-                    if (event.xdestroywindow.window == target.window) {
-                        destroyed = true;
-                        running = false;
-                    }
-                    break;
-                case ClientMessage:
-                    if (target.own && static_cast<Atom>(event.xclient.data.l[0]) == target.deleteWindow) {
-                        running = false;
-                    }
-                    break;
-                case KeyPress:
-                    if (target.own && isQuitKey(event.xkey)) running = false;
-                    break;
-                default:
-                    break;
-            }
-        }
-        if (!running || stopRequested != 0) break;
-        if (resized && (newWidth != scene.raster->width() || newHeight != scene.raster->height())) {
-            const std::int32_t term = scene.state.termIndex;
-            endScene(scene);
-            startScene(scene, options.settings, font.get(), newWidth, newHeight, term);
-            image->resize(newWidth, newHeight);
-            exposed = DirtyRect{0, 0, newWidth, newHeight};
-            nextTick = monotonicNanoseconds() + period;
-            // The new scene draws its ticks afresh.
-            if (ticksToRun) pace.start(monotonicNanoseconds());
-            double rate = 0.0;
-            if (options.fps && pace.lastShown(rate)) showFrameRate(scene, *image, frameRateFont.get(), rate);
-        }
-        if (!exposed.empty()) {
-            image->put(*scene.raster, exposed.left, exposed.top, exposed.right, exposed.bottom);
-            XFlush(display);
-        }
-        if (errorTrap.count > 0) {
-            // A destroyed window's notice may follow the errors it caused.
-            XEvent event;
-            if (XCheckTypedWindowEvent(display, target.window, DestroyNotify, &event)) {
-                destroyed = true;
+// What the queued events leave to do.
+struct Pending {
+    bool resized = false;
+    int width = 0;
+    int height = 0;
+    DirtyRect exposed;
+};
+
+// Every queued event is read before the window is drawn again: the last of a
+// storm of size changes restarts the scene once, and the parts that were
+// exposed are sent once.
+Pending readEvents(Hack& hack) {
+    Pending pending;
+    const Target& target = hack.target;
+    while (hack.running && stopRequested == 0 && XPending(hack.display) > 0) {
+        XEvent event;
+        XNextEvent(hack.display, &event);
+        switch (event.type) {
+            case Expose:
+                if (event.xexpose.window == target.window) {
+                    pending.exposed = unite(pending.exposed,
+                                            DirtyRect{event.xexpose.x, event.xexpose.y,
+                                                      event.xexpose.x + event.xexpose.width,
+                                                      event.xexpose.y + event.xexpose.height});
+                }
                 break;
-            }
-            XWindowAttributes still{};
-            if (!windowAttributes(display, target.window, still)) {
-                printError("the window " + hexId(target.window) + " is gone");
-                destroyed = true;
-                exitCode = exitFailure;
+            case ConfigureNotify:
+                if (event.xconfigure.window == target.window) {
+                    pending.resized = true;
+                    pending.width = event.xconfigure.width;
+                    pending.height = event.xconfigure.height;
+                }
                 break;
-            }
-            errorTrap.count = 0;
-        }
-
-        // The wait comes first even when a tick is overdue, so that ticks
-        // slower than the period still let signals through.
-        const bool ticking = !options.ticksGiven || scene.ticksDone < options.ticks;
-        std::int64_t now = monotonicNanoseconds();
-        int timeout = -1;
-        if (ticking) timeout = now >= nextTick ? 0 : static_cast<int>((nextTick - now + 999999) / 1000000);
-        pollfd waits[2] = {{connection, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-        const int ready = poll(waits, 2, timeout);
-        if (ready < 0 && errno != EINTR) {
-            printError("cannot wait for the display");
-            exitCode = exitFailure;
-            break;
-        }
-        if (ready > 0 && (waits[1].revents & POLLIN) != 0) break;
-        if (ready > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0 && XPending(display) == 0) {
-            lostConnection(display);
-        }
-
-        now = monotonicNanoseconds();
-        if (ticking && now >= nextTick) {
-            Animation animation{scene.settings, scene.layout, scene.state};
-            animationTick(animation);
-            ++scene.ticksDone;
-            pace.tick();
-            const DirtyRect dirty = scene.raster->takeDirty();
-            if (!dirty.empty()) image->put(*scene.raster, dirty.left, dirty.top, dirty.right, dirty.bottom);
-            const std::int64_t drawn = monotonicNanoseconds();
-            if (options.ticksGiven && scene.ticksDone >= options.ticks) pace.stop(drawn);
-            double rate = 0.0;
-            if (options.fps && pace.takeShown(drawn, rate))
-                showFrameRate(scene, *image, frameRateFont.get(), rate);
-            XFlush(display);
-            // One tick at most is pending, as with a window timer: a late
-            // tick is followed by the next one at once, never by a burst.
-            nextTick += period;
-            now = monotonicNanoseconds();
-            if (nextTick < now) nextTick = now;
+            case DestroyNotify:
+                if (event.xdestroywindow.window == target.window) {
+                    hack.destroyed = true;
+                    hack.running = false;
+                }
+                break;
+            case ClientMessage:
+                if (target.own && static_cast<Atom>(event.xclient.data.l[0]) == target.deleteWindow) {
+                    hack.running = false;
+                }
+                break;
+            case KeyPress:
+                if (target.own && isQuitKey(event.xkey)) hack.running = false;
+                break;
+            default:
+                break;
         }
     }
+    return pending;
+}
 
-    if (options.fps) {
+// A new size starts the scene again; what was exposed is sent again.
+void applyEvents(Hack& hack, Pending& pending) {
+    Scene& scene = hack.scene;
+    if (pending.resized && (pending.width != scene.raster->width() || pending.height != scene.raster->height())) {
+        const std::int32_t term = scene.state.termIndex;
+        endScene(scene);
+        startScene(scene, hack.options.settings, hack.font.get(), pending.width, pending.height, term);
+        hack.image->resize(pending.width, pending.height);
+        pending.exposed = DirtyRect{0, 0, pending.width, pending.height};
+        hack.nextTick = monotonicNanoseconds() + tickPeriod;
+        // The new scene draws its ticks afresh.
+        if (hack.ticksToRun) hack.pace.start(monotonicNanoseconds());
+        double rate = 0.0;
+        if (hack.options.fps && hack.pace.lastShown(rate))
+            showFrameRate(scene, *hack.image, hack.frameRateFont.get(), rate);
+    }
+    const DirtyRect& exposed = pending.exposed;
+    if (!exposed.empty()) {
+        hack.image->put(*scene.raster, exposed.left, exposed.top, exposed.right, exposed.bottom);
+        XFlush(hack.display);
+    }
+}
+
+// After X errors: whether the window is still there to draw on.
+bool recoverFromErrors(Hack& hack) {
+    if (errorTrap.count == 0) return true;
+    const Window window = hack.target.window;
+    // A destroyed window's notice may follow the errors it caused.
+    XEvent event;
+    if (XCheckTypedWindowEvent(hack.display, window, DestroyNotify, &event)) {
+        hack.destroyed = true;
+        return false;
+    }
+    XWindowAttributes still{};
+    if (!windowAttributes(hack.display, window, still)) {
+        printError("the window " + hexId(window) + " is gone");
+        hack.destroyed = true;
+        hack.exitCode = exitFailure;
+        return false;
+    }
+    errorTrap.count = 0;
+    return true;
+}
+
+bool ticking(const Hack& hack) {
+    return !hack.options.ticksGiven || hack.scene.ticksDone < hack.options.ticks;
+}
+
+// Waits for the display, a signal or the next tick; false when the hack is
+// to end. The wait comes first even when a tick is overdue, so that ticks
+// slower than the period still let signals through.
+bool waitForWork(Hack& hack) {
+    const std::int64_t now = monotonicNanoseconds();
+    int timeout = -1;
+    if (ticking(hack))
+        timeout = now >= hack.nextTick ? 0 : static_cast<int>((hack.nextTick - now + 999999) / 1000000);
+    pollfd waits[2] = {{ConnectionNumber(hack.display), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    const int ready = poll(waits, 2, timeout);
+    if (ready < 0 && errno != EINTR) {
+        printError("cannot wait for the display");
+        hack.exitCode = exitFailure;
+        return false;
+    }
+    if (ready > 0 && (waits[1].revents & POLLIN) != 0) return false;
+    if (ready > 0 && (waits[0].revents & (POLLERR | POLLHUP)) != 0 && XPending(hack.display) == 0) {
+        lostConnection(hack.display);
+    }
+    return true;
+}
+
+// One tick when it is due, and what it changed sent to the window.
+void tickIfDue(Hack& hack) {
+    Scene& scene = hack.scene;
+    const HackOptions& options = hack.options;
+    std::int64_t now = monotonicNanoseconds();
+    if (!ticking(hack) || now < hack.nextTick) return;
+    Animation animation{scene.settings, scene.layout, scene.state};
+    animationTick(animation);
+    ++scene.ticksDone;
+    hack.pace.tick();
+    const DirtyRect dirty = scene.raster->takeDirty();
+    if (!dirty.empty()) hack.image->put(*scene.raster, dirty.left, dirty.top, dirty.right, dirty.bottom);
+    const std::int64_t drawn = monotonicNanoseconds();
+    if (options.ticksGiven && scene.ticksDone >= options.ticks) hack.pace.stop(drawn);
+    double rate = 0.0;
+    if (options.fps && hack.pace.takeShown(drawn, rate))
+        showFrameRate(scene, *hack.image, hack.frameRateFont.get(), rate);
+    XFlush(hack.display);
+    // One tick at most is pending, as with a window timer: a late tick is
+    // followed by the next one at once, never by a burst.
+    hack.nextTick += tickPeriod;
+    now = monotonicNanoseconds();
+    if (hack.nextTick < now) hack.nextTick = now;
+}
+
+void tearDown(Hack& hack) {
+    if (hack.options.fps) {
         const std::int64_t ended = monotonicNanoseconds();
-        pace.stop(ended);
+        hack.pace.stop(ended);
         std::fprintf(stderr, "%s: %lld ticks in %.2f s, %.1f per second\n", programName,
-                     static_cast<long long>(pace.ticks()), pace.seconds(ended), pace.perSecond(ended));
+                     static_cast<long long>(hack.pace.ticks()), hack.pace.seconds(ended),
+                     hack.pace.perSecond(ended));
     }
-    endScene(scene);
-    image.reset();
-    if (target.own && !destroyed) XDestroyWindow(display, target.window);
-    XCloseDisplay(display);
-    return exitCode;
+    endScene(hack.scene);
+    hack.image.reset();
+    if (hack.target.own && !hack.destroyed) XDestroyWindow(hack.display, hack.target.window);
+    XCloseDisplay(hack.display);
+}
+
+int run(int argc, char** argv) {
+    Hack hack;
+    const int optionsExit = readOptions(argc, argv, hack.options);
+    if (optionsExit >= 0) return optionsExit;
+    Window namedWindow = 0;
+    if (!namedWindowOf(hack.options, namedWindow)) return exitUsage;
+
+    // Before anything is created, so that a signal during the setup still
+    // ends the hack cleanly.
+    if (!installSignals()) {
+        printError("cannot set up signal handling");
+        return exitFailure;
+    }
+    hack.display = openDisplay(hack.options);
+    if (hack.display == nullptr) return exitUsage;
+    const int targetExit = findTarget(hack, namedWindow);
+    if (targetExit >= 0) {
+        XCloseDisplay(hack.display);
+        return targetExit;
+    }
+
+    startDrawing(hack);
+    while (hack.running) {
+        Pending pending = readEvents(hack);
+        if (!hack.running || stopRequested != 0) break;
+        applyEvents(hack, pending);
+        if (!recoverFromErrors(hack)) break;
+        if (!waitForWork(hack)) break;
+        tickIfDue(hack);
+    }
+    tearDown(hack);
+    return hack.exitCode;
 }
 
 }  // namespace

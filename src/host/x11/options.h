@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/arguments.h"
+#include "host/common/arguments.h"
 #include "settings/settings.h"
 
 namespace ondelis {

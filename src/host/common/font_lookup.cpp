@@ -1,6 +1,6 @@
 #include <fontconfig/fontconfig.h>
 
-#include "host/render/font.h"
+#include "host/common/font.h"
 
 namespace ondelis {
 

@@ -1,4 +1,4 @@
-#include "host/random_source.h"
+#include "host/common/random_source.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "host/arguments.h"
+#include "host/common/arguments.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "host/render/font.h"
+#include "host/common/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
