@@ -6,14 +6,17 @@
 
 #include <intrin.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/win32/config_dialog.h"
 #include "host/win32/gdi_surface.h"
 #include "host/win32/host.h"
 #include "host/win32/profile_store.h"
+#include "../animation/pixel_line_cases.h"
 #include "resource_ids.h"
 
 using namespace ondelis;
@@ -189,33 +192,35 @@ void gdiSurfaceFollowsTheDeviceRules() {
     surface.deletePen(cyan);
 }
 
-// One call for a line of pixels sets what a setPixel() per pixel sets, the
-// colours in their order and the pixels off the bitmap left out.
+// One call for a line of pixels sets what the raster's table expects, and
+// so does a setPixel() per pixel: the colours in their order and the pixels
+// off the bitmap left out.
 void gdiPixelLineSetsWhatSetPixelSets() {
-    struct Case {
-        int x, y;
-        LineAxis axis;
-        int count;
-    };
-    const Case cases[] = {
-        {2, 3, LineAxis::row, 10},    {2, 3, LineAxis::column, 5}, {-4, 1, LineAxis::row, 9},
-        {5, -3, LineAxis::column, 7}, {12, 6, LineAxis::row, 8},   {3, 4, LineAxis::column, 8},
-    };
-    for (const Case& c : cases) {
-        Color colors[10];
-        for (int k = 0; k < c.count; ++k) colors[k] = 0x00102030u + 0x00010203u * static_cast<Color>(k);
-        MemoryCanvas line(16, 9), pixels(16, 9);
+    using namespace pixel_line_cases;
+    for (const PixelLineCase& c : cases) {
+        const std::vector<Color> colors = colorsOf(c);
+        const std::vector<Color> expected = expectedArea(c);
+        MemoryCanvas line(areaWidth, areaHeight), pixels(areaWidth, areaHeight);
         GdiSurface lineSurface, pixelSurface;
         lineSurface.attach(line.dc);
         pixelSurface.attach(pixels.dc);
-        lineSurface.setPixelLine(c.x, c.y, c.axis, colors, c.count);
+        lineSurface.setPixelLine(c.x, c.y, c.axis, colors.data(), c.count);
         const bool row = c.axis == LineAxis::row;
-        for (int k = 0; k < c.count; ++k)
-            pixelSurface.setPixel(c.x + (row ? k : 0), c.y + (row ? 0 : k), colors[k]);
-        int differing = 0;
-        for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 16; ++x) differing += line.at(x, y) != pixels.at(x, y);
-        EXPECT_EQ(differing, 0);
+        for (int k = 0; k < c.count; ++k) {
+            const long long x = static_cast<long long>(c.x) + (row ? k : 0);
+            const long long y = static_cast<long long>(c.y) + (row ? 0 : k);
+            if (x <= INT_MAX && y <= INT_MAX)
+                pixelSurface.setPixel(static_cast<int>(x), static_cast<int>(y), colors[static_cast<std::size_t>(k)]);
+        }
+        int lineDiffers = 0, pixelsDiffer = 0;
+        for (int y = 0; y < areaHeight; ++y)
+            for (int x = 0; x < areaWidth; ++x) {
+                const Color want = expected[static_cast<std::size_t>(y * areaWidth + x)];
+                lineDiffers += line.at(x, y) != want;
+                pixelsDiffer += pixels.at(x, y) != want;
+            }
+        EXPECT_EQ(lineDiffers, 0);
+        EXPECT_EQ(pixelsDiffer, 0);
     }
 }
 
