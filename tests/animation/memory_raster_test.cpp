@@ -9,9 +9,9 @@
 namespace ondelis {
 namespace {
 
-using pixel_line_cases::PixelLineCase;
 using pixel_line_cases::colorsOf;
 using pixel_line_cases::expectedArea;
+using pixel_line_cases::PixelLineCase;
 
 // A line of pixels sets what the shared table expects, and so does one
 // setPixel() per pixel of it.
@@ -27,7 +27,8 @@ TEST(MemoryRaster, PixelLineSetsWhatSetPixelSets) {
             const long long x = static_cast<long long>(c.x) + (row ? k : 0);
             const long long y = static_cast<long long>(c.y) + (row ? 0 : k);
             if (x <= INT_MAX && y <= INT_MAX)
-                pixels.setPixel(static_cast<int>(x), static_cast<int>(y), colors[static_cast<std::size_t>(k)]);
+                pixels.setPixel(static_cast<int>(x), static_cast<int>(y),
+                                colors[static_cast<std::size_t>(k)]);
         }
         EXPECT_EQ(line.pixels(), expected) << "line from " << c.x << "," << c.y;
         EXPECT_EQ(pixels.pixels(), expected) << "pixels from " << c.x << "," << c.y;
