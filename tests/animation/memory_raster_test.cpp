@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "animation/memory_raster.h"
-#include "pixel_line_cases.h"
+#include "surface_cases.h"
 
 namespace ondelis {
 namespace {
@@ -12,6 +12,18 @@ namespace {
 using pixel_line_cases::colorsOf;
 using pixel_line_cases::expectedArea;
 using pixel_line_cases::PixelLineCase;
+
+// The device's rules for pixels, lines and rectangles, as the GDI surface
+// keeps them.
+TEST(MemoryRaster, FollowsTheDeviceRules) {
+    using namespace surface_rule_cases;
+    for (const SurfaceRuleCase& c : cases()) {
+        MemoryRaster raster(areaWidth, areaHeight);
+        c.draw(raster);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(raster.pixel(p.x, p.y), p.color) << c.what << " at " << p.x << "," << p.y;
+    }
+}
 
 // A line of pixels sets what the shared table expects, and so does one
 // setPixel() per pixel of it.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../animation/pixel_line_cases.h"
+#include "../animation/surface_cases.h"
 #include "host/win32/gdi_surface.h"
 #include "host_check.h"
 
@@ -42,42 +42,20 @@ struct MemoryCanvas {
 };
 
 void gdiSurfaceFollowsTheDeviceRules() {
-    MemoryCanvas canvas(64, 40);
+    using namespace surface_rule_cases;
+    for (const SurfaceRuleCase& c : cases()) {
+        MemoryCanvas canvas(areaWidth, areaHeight);
+        GdiSurface surface;
+        surface.attach(canvas.dc);
+        c.draw(surface);
+        for (const Probe& p : c.probes)
+            expect(canvas.at(p.x, p.y) == p.color, c.what, canvas.at(p.x, p.y), p.color, __LINE__);
+    }
+    MemoryCanvas canvas(1, 1);
     GdiSurface surface;
     surface.attach(canvas.dc);
-
-    surface.setPixel(3, 4, 0x00123456);
-    EXPECT_EQ(canvas.at(3, 4), 0x00123456u);
-    surface.setPixel(-1, 0, colorWhite);  // off the area: nothing, and no fault
-    EXPECT_EQ(canvas.at(0, 0), 0u);
-
-    // A line paints its start and not its end.
     const PenHandle cyan = surface.createPen(colorCyan);
     EXPECT_EQ(cyan != 0, true);
-    surface.selectPen(cyan);
-    surface.moveTo(10, 5);
-    surface.lineTo(10, 15);
-    int painted = 0;
-    for (int y = 0; y < 40; ++y) painted += canvas.at(10, y) == colorCyan;
-    EXPECT_EQ(painted, 10);
-    EXPECT_EQ(canvas.at(10, 5), colorCyan);
-    EXPECT_EQ(canvas.at(10, 15), 0u);
-    // The end became the current position.
-    surface.lineTo(14, 15);
-    EXPECT_EQ(canvas.at(10, 15), colorCyan);
-    EXPECT_EQ(canvas.at(14, 15), 0u);
-
-    // Outline by the pen, fill by the brush, over left .. right - 1, top .. bottom - 1.
-    surface.selectWhitePen();
-    surface.selectBlackBrush();
-    surface.rectangle(20, 0, 40, 19);
-    EXPECT_EQ(canvas.at(20, 0), colorWhite);
-    EXPECT_EQ(canvas.at(39, 18), colorWhite);
-    EXPECT_EQ(canvas.at(30, 9), colorBlack);
-    EXPECT_EQ(canvas.at(40, 18), 0u);
-    EXPECT_EQ(canvas.at(39, 19), 0u);
-
-    surface.selectBlackPen();
     surface.deletePen(cyan);
 }
 
