@@ -4,16 +4,14 @@ import os
 import unittest
 
 import winelab
-from winelab import Lab, PreviewParent, WM_KEYDOWN, parse_facts, run_dialog_driver, windows_path
+from winelab import PreviewParent, WM_KEYDOWN, parse_facts, run_dialog_driver, windows_path
 
 lab = None
 
 
 def setUpModule():
     global lab
-    lab = Lab("cmdline")
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("cmdline")
 
 
 class BadCommandLines(unittest.TestCase):

@@ -4,7 +4,8 @@ what it leaves alone."""
 import os
 import unittest
 
-from winelab import Lab, dialog_values, run_dialog_driver
+import winelab
+from winelab import dialog_values, run_dialog_driver
 
 lab = None
 
@@ -16,9 +17,7 @@ DEFAULT_CONTROLS = {3004: "2.0", 3009: "5.0", 3006: "10", 3007: "0", 3002: "1", 
 
 def setUpModule():
     global lab
-    lab = Lab("dialog", screen=(640, 480))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("dialog", screen=(640, 480))
 
 
 def read_ini():

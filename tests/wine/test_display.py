@@ -17,21 +17,15 @@ import test_monitors as monitors
 import test_pixels as pixels
 import winelab
 from test_monitors import Monitor, MonitorCase
-from winelab import Lab, wait_until
+from winelab import wait_until
 
 lab = None
 
 
 def setUpModule():
     global lab
-    reason = labkit.xorg_available()
-    if reason:
-        raise unittest.SkipTest(reason)
-    if not os.path.isfile(winelab.Paths.render or ""):
-        raise unittest.SkipTest("the native renderer %s has not been built" % winelab.Paths.render)
-    lab = Lab("display", xorg=labkit.randr_config([(480, 270), (400, 300), (320, 240)], (1280, 400)))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("display", needs_render=True,
+                            xorg=labkit.randr_config([(480, 270), (400, 300), (320, 240)], (1280, 400)))
     monitors.lab = pixels.lab = lab
     xrandr("-s", "400x300")
     screen("0,0,400,300")

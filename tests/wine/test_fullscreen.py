@@ -6,7 +6,7 @@ import time
 import unittest
 
 import winelab
-from winelab import (Lab, SC_NEXTWINDOW, SC_PREVWINDOW, SC_SCREENSAVE, WM_ACTIVATEAPP, WM_SYSCOMMAND,
+from winelab import (SC_NEXTWINDOW, SC_PREVWINDOW, SC_SCREENSAVE, WM_ACTIVATEAPP, WM_SYSCOMMAND,
                      wait_until)
 
 WM_POWER = 0x0048
@@ -17,9 +17,7 @@ lab = None
 
 def setUpModule():
     global lab
-    lab = Lab("fullscreen", screen=(640, 480))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("fullscreen", screen=(640, 480))
 
 
 class SaverCase(unittest.TestCase):

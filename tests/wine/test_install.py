@@ -13,7 +13,7 @@ import subprocess
 import unittest
 
 import winelab
-from winelab import Lab, wait_until, windows_path
+from winelab import wait_until, windows_path
 
 WM_COMMAND = 0x0111
 WM_KEYDOWN = 0x0100
@@ -29,9 +29,7 @@ lab = None
 def setUpModule():
     global lab
     arch = "win64" if winelab.Paths.area == "install64" else "win32"
-    lab = Lab(winelab.Paths.area, screen=(640, 480), arch=arch)
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab(winelab.Paths.area, screen=(640, 480), arch=arch)
 
 
 def uninstall_key():

@@ -19,7 +19,6 @@ import test_pixels as pixels
 import winelab
 from labkit import Image, wait_until
 from test_pixels import Layout, Placer, Renders, differences
-from winelab import Lab
 
 lab = None
 
@@ -30,14 +29,7 @@ PRIMARY = (480, 270)
 
 def setUpModule():
     global lab
-    reason = labkit.xorg_available()
-    if reason:
-        raise unittest.SkipTest(reason)
-    if not os.path.isfile(winelab.Paths.render or ""):
-        raise unittest.SkipTest("the native renderer %s has not been built" % winelab.Paths.render)
-    lab = Lab("monitors", xorg=labkit.two_heads_config(PRIMARY, LEFT, "LeftOf"))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("monitors", needs_render=True, xorg=labkit.two_heads_config(PRIMARY, LEFT, "LeftOf"))
     pixels.lab = lab  # the renders are made and kept in this lab's directory
 
 

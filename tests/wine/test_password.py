@@ -7,7 +7,7 @@ import time
 import unittest
 
 import winelab
-from winelab import Lab, PreviewParent, wait_until
+from winelab import PreviewParent, wait_until
 
 DESKTOP = r"HKCU\Control Panel\Desktop"
 WINE = r"HKCU\Software\Wine"
@@ -20,9 +20,7 @@ def setUpModule():
     global lab
     # A small screen keeps the drawing ticks short, so that close requests are
     # served within a few milliseconds of their posting.
-    lab = Lab("password", screen=(320, 240))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("password", screen=(320, 240))
     lab.set_registry(WINE, "Version", "REG_SZ", "win98")
     lab.install(winelab.Paths.password_double, lab.bin, "PASSWORD.CPL")
     lab.mpr_bin = lab.path("bin-mpr")

@@ -19,7 +19,7 @@ import time
 import unittest
 
 import winelab
-from winelab import Lab, read_png, run_dialog_driver, wait_until
+from winelab import read_png, run_dialog_driver, wait_until
 
 TERMS = 22
 CAPTION_ROWS = 20
@@ -29,12 +29,7 @@ lab = None
 
 def setUpModule():
     global lab
-    if not os.path.isfile(winelab.Paths.render or ""):
-        raise unittest.SkipTest("the native renderer %s has not been built; build the native configuration "
-                                "first" % winelab.Paths.render)
-    lab = Lab("pixels", screen=(640, 480))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("pixels", needs_render=True, screen=(640, 480))
 
 
 class Layout:

@@ -4,16 +4,15 @@ input, ending only with its parent."""
 import time
 import unittest
 
-from winelab import Lab, PreviewParent, WM_CONTEXTMENU, WM_HELP, WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE, wait_until
+import winelab
+from winelab import PreviewParent, WM_CONTEXTMENU, WM_HELP, WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE, wait_until
 
 lab = None
 
 
 def setUpModule():
     global lab
-    lab = Lab("preview", screen=(640, 480))
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("preview", screen=(640, 480))
 
 
 class Preview(unittest.TestCase):

@@ -12,7 +12,8 @@ import shutil
 import stat
 import unittest
 
-from winelab import WM_KEYDOWN, Lab, dialog_values, run_dialog_driver, wait_until
+import winelab
+from winelab import WM_KEYDOWN, dialog_values, run_dialog_driver, wait_until
 
 lab = None
 
@@ -25,9 +26,7 @@ CAPTION_ROWS = 20
 
 def setUpModule():
     global lab
-    lab = Lab("usersettings", screen=(640, 480), ordinary_user=True)
-    unittest.addModuleCleanup(lab.stop)
-    lab.start()
+    lab = winelab.start_lab("usersettings", screen=(640, 480), ordinary_user=True)
 
 
 def roaming():

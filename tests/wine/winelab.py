@@ -14,9 +14,11 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
+import labkit  # noqa: E402
 from labkit import Image, XorgServer, die_with_parent, read_png, wait_until  # noqa: E402,F401
 
 
@@ -469,6 +471,26 @@ class Lab:
         subprocess.run(["import", "-silent", "-window", window, "PNG24:" + target], env=self.env, check=True,
                        timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return read_png(target)
+
+
+def start_lab(area, needs_render=False, **options):
+    """The Lab of one test module, for its setUpModule: started now and
+    stopped after the module's last test, also when a test fails. Each module
+    keeps its own area name, so its display and prefix are its own and areas
+    run side by side. The module is skipped when what it needs is missing: an
+    Xorg dummy server for an `xorg` config, the native renderer for
+    `needs_render`."""
+    if options.get("xorg") is not None:
+        reason = labkit.xorg_available()
+        if reason:
+            raise unittest.SkipTest(reason)
+    if needs_render and not os.path.isfile(Paths.render or ""):
+        raise unittest.SkipTest("the native renderer %s has not been built; build the native configuration "
+                                "first" % Paths.render)
+    lab = Lab(area, **options)
+    unittest.addModuleCleanup(lab.stop)
+    lab.start()
+    return lab
 
 
 class PreviewParent:
