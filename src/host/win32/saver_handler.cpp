@@ -267,8 +267,20 @@ void stopScenes() {
 }  // namespace
 
 bool followDisplayChange(HWND window) {
-    if (hostState.previewMode || windowDc == nullptr || sameShape(currentDisplayShape(), displayShape))
-        return false;
+    if (hostState.previewMode || windowDc == nullptr) return false;
+    const DisplayShape now = currentDisplayShape();
+    if (sameShape(now, displayShape)) {
+        // The screen may have settled after the window was last placed, or a
+        // move during the change may not have taken: the window is placed
+        // again, and the monitors start afresh only once it covers the
+        // screen. A placement the system refuses costs one call a check.
+        RECT placed = {};
+        GetWindowRect(window, &placed);
+        if (EqualRect(&placed, &now.screen)) return false;
+        coverVirtualScreen(window);
+        GetWindowRect(window, &placed);
+        if (!EqualRect(&placed, &now.screen)) return false;
+    }
     saverMessageHandler(window, WM_DISPLAYCHANGE, 0, 0);
     return true;
 }
@@ -306,8 +318,10 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             // window covers the new screen and every monitor starts afresh.
             if (hostState.previewMode) return defaultSaverHandling(window, message, wParam, lParam);
             stopScenes();
-            coverVirtualScreen(window);
+            // The shape is taken before the window is placed, so that a change
+            // still settling shows at the next check.
             displayShape = currentDisplayShape();
+            coverVirtualScreen(window);
             {
                 RECT client = {};
                 GetClientRect(window, &client);
