@@ -6,35 +6,12 @@
 
 #include "optics/exact_line.h"
 #include "optics/intensity.h"
+#include "optics/packed_series.h"
 #include "optics/pupil_sums.h"
+#include "optics/record_store.h"
 #include "optics/system_pages.h"
 
 namespace ondelis {
-
-// Fixed-size records in chunks that never move, so that growing the store
-// never copies what is already there; each record is found by the bit
-// pattern of the double it was made for.
-struct ChunkedStore {
-    std::size_t recordDoubles = 0;
-    std::size_t recordsPerChunk = 0;
-    std::size_t records = 0;
-    std::vector<SystemArray<double>> chunks;
-    SystemArray<std::uint64_t> keys;  // of each record, room for more
-};
-
-// Open-addressing index from a key to its record in a ChunkedStore.
-struct BitsIndex {
-    SystemArray<std::int32_t> slots;  // record numbers + 1, 0 where empty
-    std::size_t used = 0;
-};
-
-// One u's defocus factors times the powers of the radial polynomial:
-// (c R^p, s R^p) for p = 0 .. 4 and every radial sample, c and s taken as
-// cos and sin of ((-0.5 u) rho) rho.
-struct PlaneTable {
-    std::uint64_t uBits = 0;
-    double products[5][radialSteps][2];
-};
 
 // Where the pupil sums of one kept plane live within a record.
 struct KeptPlane {
