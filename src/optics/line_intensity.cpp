@@ -22,6 +22,19 @@ constexpr std::size_t besselRowDoubles = 5 * radialSteps;
 constexpr std::size_t pairCount = pupilPairCount;
 constexpr std::size_t sumsDoubles = 2 * pairCount;
 
+// What a pixel of a line holds in place of its record (kept-plane lines) or
+// of its distinct v (free lines) when it has none.
+enum PixelCode : std::int32_t {
+    pixelNoNumber = -1,   // its v is no number; it goes the long way
+    pixelStoreFull = -2,  // the store is full; its sums are made and let go
+    pixelMirrored = -3,   // it takes the intensity of pixel count - k
+};
+
+// A distinct v of a free line whose Bessel row is not kept is named by the
+// first pixel that has it, as -1 - k, below every row number.
+constexpr std::int32_t unkeptSource(std::int32_t pixel) { return -1 - pixel; }
+constexpr std::int32_t pixelOfUnkeptSource(std::int32_t source) { return -1 - source; }
+
 // seriesIntensity, with the angular factors kept while phi repeats, as it
 // does down a section column (pi above the centre row, 0 from it down).
 struct Combiner {
@@ -31,8 +44,7 @@ struct Combiner {
     std::uint64_t phiBits = 0;
     AngularFactors angle{};
 
-    explicit Combiner(const PupilAberration& aberration)
-        : m(aberration.m), packed(seriesFactors(aberration)) {}
+    Combiner(std::int32_t m, const PackedSeries& packed) : m(m), packed(packed) {}
 
     double intensity(const PupilSums& sums, double phi) {
         if (!haveAngle || bitsOf(phi) != phiBits) {
@@ -176,13 +188,13 @@ void ensureSumsIndex(LineEvaluator& e) {
     storeReserveKeys(e.keptSums, expected);
 }
 
-// The record of the kept sums at v, made now if it is new: -1 for a v that is
-// no number, -2 when the store is full.
+// The record of the kept sums at v, made now if it is new: pixelNoNumber for a
+// v that is no number, pixelStoreFull when the store is full.
 std::int32_t keptSlot(LineEvaluator& e, double v) {
-    if (!std::isfinite(v)) return -1;
+    if (!std::isfinite(v)) return pixelNoNumber;
     bool made = false;
     const std::int32_t slot = findOrAppend(e.sumsIndex, e.keptSums, bitsOf(v), e.sumsLimitBytes, made);
-    if (slot < 0) return -2;
+    if (slot < 0) return pixelStoreFull;
     if (made) fillKeptRecord(e, v, storeAt(e.keptSums, static_cast<std::size_t>(slot)));
     return slot;
 }
@@ -239,7 +251,7 @@ void mapKeptLine(LineEvaluator& e, std::int32_t m, std::int32_t count, const dou
     for (std::int32_t k = 0; k < count; ++k) {
         std::int32_t& slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
         if (mirrorsEarlier(count, v, phi, k)) {
-            slot = -3;
+            slot = pixelMirrored;
             continue;
         }
         if (known) {
@@ -249,15 +261,16 @@ void mapKeptLine(LineEvaluator& e, std::int32_t m, std::int32_t count, const dou
         } else {
             slot = keptSlot(e, v[k]);
         }
-        if (slot != -1) e.keptLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
+        if (slot != pixelNoNumber) e.keptLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
     }
     if (!known) rememberKeptLine(e, count, v);
     e.keptLineV.assign(v, v + count);
     e.keptLinePhi.assign(phi, phi + count);
 }
 
-void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
-              std::int32_t count, const double* v, const double* phi, double* intensity) {
+void keptLine(LineEvaluator& e, const PupilAberration& aberration, const PackedSeries& series,
+              std::size_t planeIndex, double u, std::int32_t count, const double* v, const double* phi,
+              double* intensity) {
     const KeptPlane& plane = e.keptPlanes[planeIndex];
     ensureSumsIndex(e);
     // The three focal images meet the same lines: one after the other, each
@@ -265,16 +278,15 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
     if (!sameDoubles(e.keptLineV, count, v) || !sameDoubles(e.keptLinePhi, count, phi))
         mapKeptLine(e, aberration.m, count, v, phi);
 
-    const PackedSeries series(seriesFactors(aberration));
     PupilSums sums;
     simd::Double2 pairs[pupilPairCount];
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
-        if (slot == -3) {
+        if (slot == pixelMirrored) {
             intensity[k] = intensity[count - k];
             continue;
         }
-        if (slot == -1) {
+        if (slot == pixelNoNumber) {
             // Only a v that is no number gets here; no layout makes one.
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
             continue;
@@ -292,7 +304,7 @@ void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t p
     }
 }
 
-// Which distinct v each pixel of a free line takes (pixelSlot, -1 for a v
+// Which distinct v each pixel of a free line takes (pixelSlot, pixelNoNumber for a v
 // that is no number) and where the Bessel values of each distinct v are.
 void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
     ++e.lineCounter;
@@ -305,7 +317,7 @@ void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
     e.pixelSlot.resize(static_cast<std::size_t>(count));
     for (std::int32_t k = 0; k < count; ++k) {
         if (!std::isfinite(v[k])) {
-            e.pixelSlot[static_cast<std::size_t>(k)] = -1;
+            e.pixelSlot[static_cast<std::size_t>(k)] = pixelNoNumber;
             continue;
         }
         const std::int32_t row = besselSlot(e, v[k]);
@@ -324,7 +336,7 @@ void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
             e.lineSlotOf[r] = local;
             e.lineSources.push_back(row);
         } else {
-            e.lineSources.push_back(-1 - k);
+            e.lineSources.push_back(unkeptSource(k));
         }
         e.pixelSlot[static_cast<std::size_t>(k)] = local;
     }
@@ -332,9 +344,9 @@ void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
 }
 
 // Every pixel of a free line from lineSums.
-void combineLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-                 const double* v, const double* phi, double* intensity) {
-    Combiner combiner(aberration);
+void combineLine(LineEvaluator& e, const PupilAberration& aberration, const PackedSeries& series, double u,
+                 std::int32_t count, const double* v, const double* phi, double* intensity) {
+    Combiner combiner(aberration.m, series);
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
         if (slot < 0) {
@@ -345,8 +357,8 @@ void combineLine(LineEvaluator& e, const PupilAberration& aberration, double u, 
     }
 }
 
-void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-              const double* v, const double* phi, double* intensity) {
+void freeLine(LineEvaluator& e, const PupilAberration& aberration, const PackedSeries& series, double u,
+              std::int32_t count, const double* v, const double* phi, double* intensity) {
     fillPlane(e.lineTable, u, e.radialPowers);
     // Kept Bessel rows never move, so the same v values, bit for bit, map
     // to the same rows.
@@ -379,12 +391,12 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std
                           e.lineSums[local]);
             } else {
                 e.besselScratch.resize(besselRowDoubles);
-                fillBesselRow(v[-1 - source], e.orders, e.besselScratch.data());
+                fillBesselRow(v[pixelOfUnkeptSource(source)], e.orders, e.besselScratch.data());
                 pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums[local]);
             }
         }
     }
-    combineLine(e, aberration, u, count, v, phi, intensity);
+    combineLine(e, aberration, series, u, count, v, phi, intensity);
 }
 
 }  // namespace
@@ -458,7 +470,7 @@ bool prepareLine(LineEvaluator& e, const PupilAberration& aberration, double u, 
     if (keptPlaneAt(e, u) >= 0) {
         ensureSumsIndex(e);
         for (std::int32_t k = 0; k < count; ++k) {
-            if (keptSlot(e, v[k]) == -2) return false;
+            if (keptSlot(e, v[k]) == pixelStoreFull) return false;
         }
     } else {
         for (std::int32_t k = 0; k < count; ++k) {
@@ -481,11 +493,13 @@ void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u,
         return;
     }
     syncTerm(e, aberration.n, aberration.m);
+    // The aberration's series factors, once for the whole line.
+    const PackedSeries series(seriesFactors(aberration));
     const std::int32_t plane = keptPlaneAt(e, u);
     if (plane >= 0) {
-        keptLine(e, aberration, static_cast<std::size_t>(plane), u, count, v, phi, intensity);
+        keptLine(e, aberration, series, static_cast<std::size_t>(plane), u, count, v, phi, intensity);
     } else {
-        freeLine(e, aberration, u, count, v, phi, intensity);
+        freeLine(e, aberration, series, u, count, v, phi, intensity);
     }
 }
 

@@ -84,10 +84,9 @@ struct LineEvaluator {
     BitsIndex sumsIndex;
     ChunkedStore keptSums;
     KeptLines keptLines;
-    // The last kept-plane line: its v and phi, each pixel's record (or -1
-    // for a v that is no number, -2 past a full store, -3 for a pixel that
-    // mirrors an earlier one) and angular factors, for the same line at the
-    // next plane.
+    // The last kept-plane line: its v and phi, each pixel's record (or a
+    // pixel code: no number, past a full store, or mirroring an earlier
+    // pixel) and angular factors, for the same line at the next plane.
     std::vector<double> keptLineV;
     std::vector<double> keptLinePhi;
     std::vector<std::int32_t> keptPixelSlot;
@@ -100,7 +99,8 @@ struct LineEvaluator {
     // A free line with the same v values as the one before it (every column
     // of the section) takes that line's pixelSlot and lineSources as they are.
     std::vector<double> lineV;
-    std::vector<std::int32_t> lineSources;  // per distinct v: its Bessel row, or -1 - its first pixel
+    std::vector<std::int32_t>
+        lineSources;  // per distinct v: its Bessel row, or unkeptSource(its first pixel)
     // lineSums are those of the last free line, whose defocus factors these
     // are, while valid: a line at -u with the same v values takes them with
     // the sine sums negated.

@@ -70,11 +70,12 @@ std::size_t keptLinesBytes(const KeptLines& kept) {
 
 std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
     const auto indexBytes = [](const BitsIndex& index) { return index.slots.size() * sizeof(std::int32_t); };
-    return sizeof(LineEvaluator) + exactLineEvaluatorBytes(e.exact) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
-           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
-           e.retired.keys.size() * sizeof(std::uint64_t) + e.retired.slots.size() * sizeof(std::int32_t) +
-           keptLinesBytes(e.keptLines) + keptLinesBytes(e.retired.lines) +
-           e.keptTables.capacity() * sizeof(PlaneTable) + e.keptPlanes.capacity() * sizeof(KeptPlane) +
+    return sizeof(LineEvaluator) + exactLineEvaluatorBytes(e.exact) + indexBytes(e.besselIndex) +
+           storeBytes(e.besselRows) + indexBytes(e.sumsIndex) + storeBytes(e.keptSums) +
+           e.retired.chunks.size() * e.retired.chunkBytes + e.retired.keys.size() * sizeof(std::uint64_t) +
+           e.retired.slots.size() * sizeof(std::int32_t) + keptLinesBytes(e.keptLines) +
+           keptLinesBytes(e.retired.lines) + e.keptTables.capacity() * sizeof(PlaneTable) +
+           e.keptPlanes.capacity() * sizeof(KeptPlane) +
            (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
            e.besselScratch.capacity() * sizeof(double) + e.lineV.capacity() * sizeof(double) +

@@ -73,15 +73,16 @@ inline simd::Double2 scaledPair(double factor, simd::Double2 sums) {
                                                      const PackedSeries& series,
                                                      const AngularFactors& angle) {
     const double sigma = series.sigma;
-    const simd::Double2 p00 = scaledPair(2.0 * 1.0, s[pair00]);
-    const simd::Double2 p1m = turned(scaledPair(2.0 * angle.cos1, s[pair1m]), series.turnM);
-    const simd::Double2 p20 = scaledPair((1.0 / 2.0) * 1.0, s[pair20]);
-    const simd::Double2 p22m = scaledPair((sigma * (1.0 / 2.0)) * angle.cos2, s[pair22m]);
-    const simd::Double2 p3m = turned(scaledPair((1.0 / 4.0) * angle.cos1, s[pair3m]), series.turnM);
-    const simd::Double2 p33m = turned(scaledPair((1.0 / 12.0) * angle.cos3, s[pair33m]), series.turn3M);
-    const simd::Double2 p40 = scaledPair((1.0 / 32.0) * 1.0, s[pair40]);
-    const simd::Double2 p42m = scaledPair((sigma * (1.0 / 24.0)) * angle.cos2, s[pair42m]);
-    const simd::Double2 p44m = scaledPair((1.0 / 96.0) * angle.cos4, s[pair44m]);
+    const double(&w)[pupilPairCount] = pairWeight;
+    const simd::Double2 p00 = scaledPair(w[pair00] * 1.0, s[pair00]);
+    const simd::Double2 p1m = turned(scaledPair(w[pair1m] * angle.cos1, s[pair1m]), series.turnM);
+    const simd::Double2 p20 = scaledPair(w[pair20] * 1.0, s[pair20]);
+    const simd::Double2 p22m = scaledPair((sigma * w[pair22m]) * angle.cos2, s[pair22m]);
+    const simd::Double2 p3m = turned(scaledPair(w[pair3m] * angle.cos1, s[pair3m]), series.turnM);
+    const simd::Double2 p33m = turned(scaledPair(w[pair33m] * angle.cos3, s[pair33m]), series.turn3M);
+    const simd::Double2 p40 = scaledPair(w[pair40] * 1.0, s[pair40]);
+    const simd::Double2 p42m = scaledPair((sigma * w[pair42m]) * angle.cos2, s[pair42m]);
+    const simd::Double2 p44m = scaledPair(w[pair44m] * angle.cos4, s[pair44m]);
 
     const simd::Double2 t0 = p00;
     const simd::Double2 t1 = p1m;
@@ -98,6 +99,5 @@ inline simd::Double2 scaledPair(double factor, simd::Double2 sums) {
     const simd::Double2 squares = simd::mul(u, u);
     return simd::laneSum(squares);
 }
-
 
 }  // namespace ondelis
