@@ -62,11 +62,11 @@ struct Combiner {
 
 // Record layout of the kept sums: one block per distinct source plane, 18
 // doubles, or 9 (the C sums) where the sines are all zero.
-void layOutKeptPlanes(LineEvaluator& e) {
+void layOutKeptPlanes(LineTables& e) {
     std::int32_t offset = 0;
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        KeptPlane& plane = e.keptPlanes[b];
-        const auto& cs = e.keptTables[b].products[0];
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
+        RecurringPlane& plane = e.recurringPlanes[b];
+        const auto& cs = e.recurringTables[b].products[0];
         plane.source = static_cast<std::int32_t>(b);
         plane.negateSine = false;
         plane.zeroSine = true;
@@ -74,8 +74,8 @@ void layOutKeptPlanes(LineEvaluator& e) {
         // cos and sin of -delta against those of delta, bit for bit: then
         // every product keeps or flips its sign exactly and so do the sums.
         for (std::size_t a = 0; a < b && plane.source == static_cast<std::int32_t>(b); ++a) {
-            if (e.keptPlanes[a].source != static_cast<std::int32_t>(a)) continue;
-            const auto& other = e.keptTables[a].products[0];
+            if (e.recurringPlanes[a].source != static_cast<std::int32_t>(a)) continue;
+            const auto& other = e.recurringTables[a].products[0];
             bool same = true;
             bool mirrored = true;
             for (int i = 0; i < radialSteps; ++i) {
@@ -87,8 +87,8 @@ void layOutKeptPlanes(LineEvaluator& e) {
             if (same || mirrored) {
                 plane.source = static_cast<std::int32_t>(a);
                 plane.negateSine = !same;
-                plane.zeroSine = e.keptPlanes[a].zeroSine;
-                plane.offset = e.keptPlanes[a].offset;
+                plane.zeroSine = e.recurringPlanes[a].zeroSine;
+                plane.offset = e.recurringPlanes[a].offset;
             }
         }
         if (plane.source == static_cast<std::int32_t>(b)) {
@@ -97,10 +97,10 @@ void layOutKeptPlanes(LineEvaluator& e) {
                                      : static_cast<std::int32_t>(sumsDoubles);
         }
     }
-    storeReset(e.keptSums, static_cast<std::size_t>(offset));
+    storeReset(e.sumsStore, static_cast<std::size_t>(offset));
 }
 
-void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
+void syncTerm(LineTables& e, std::int32_t n, std::int32_t m) {
     if (e.haveTerm && e.n == n && e.m == m) return;
     const bool sameOrders = e.haveTerm && e.m == m;
     e.haveTerm = true;
@@ -122,23 +122,23 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
         indexRelease(e.besselIndex);
         storeReset(e.besselRows, besselRowDoubles);
         e.lineStamp.clear();
-        e.lineSlotOf.clear();
+        e.valueOfRow.clear();
         releaseVector(e.lineV);
     }
     e.lineSumsValid = false;
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
         double u;
-        std::memcpy(&u, &e.keptPlanes[b].uBits, sizeof u);
-        fillPlane(e.keptTables[b], u, e.radialPowers);
+        std::memcpy(&u, &e.recurringPlanes[b].uBits, sizeof u);
+        fillPlane(e.recurringTables[b], u, e.radialPowers);
     }
-    forgetKeptSums(e);
+    forgetSums(e);
 }
 
 // The 18 sums of one kept plane, out of a record, a pair to a register: the
 // sines 0 (+0, as a sum of zeros from +0 is) or negated where the record
 // holds another plane's.
-[[gnu::always_inline]] inline void keptPlanePairs(const KeptPlane& plane, const double* record,
-                                                  simd::Double2 (&pairs)[pupilPairCount]) {
+[[gnu::always_inline]] inline void recurringPlanePairs(const RecurringPlane& plane, const double* record,
+                                                       simd::Double2 (&pairs)[pupilPairCount]) {
     const double* block = record + plane.offset;
     if (plane.zeroSine) {
         for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::loadLow(block + k);
@@ -151,7 +151,7 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
 
 // Sums of every distinct kept plane at v, into a new record. A section
 // column that shares a kept plane's u finds its Bessel rows kept already.
-void fillKeptRecord(LineEvaluator& e, double v, double* record) {
+void fillSumsRecord(LineTables& e, double v, double* record) {
     const double* row = nullptr;
     const std::int32_t kept = indexFind(e.besselIndex, e.besselRows, bitsOf(v));
     if (kept >= 0) {
@@ -162,10 +162,10 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
         row = e.besselScratch.data();
     }
     PupilSums sums;
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        const KeptPlane& plane = e.keptPlanes[b];
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
+        const RecurringPlane& plane = e.recurringPlanes[b];
         if (plane.source != static_cast<std::int32_t>(b)) continue;
-        pupilSums(e.keptTables[b], row, sums);
+        pupilSums(e.recurringTables[b], row, sums);
         double* block = record + plane.offset;
         for (std::size_t k = 0; k < pairCount; ++k) {
             if (plane.zeroSine) {
@@ -178,30 +178,30 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
     }
 }
 
-void ensureSumsIndex(LineEvaluator& e) {
-    if (e.sumsIndex.slots) return;
+void ensureSumsIndex(LineTables& e) {
+    if (e.sumsIndex.cells) return;
     // No more values than the store may hold, whatever the caller expects.
-    const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
+    const std::size_t recordBytes = e.sumsStore.recordDoubles * sizeof(double);
     const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
-    const std::size_t expected = e.keptExpected < storable ? e.keptExpected : storable;
+    const std::size_t expected = e.recurringValuesExpected < storable ? e.recurringValuesExpected : storable;
     indexReset(e.sumsIndex, expected);
-    storeReserveKeys(e.keptSums, expected);
+    storeReserveKeys(e.sumsStore, expected);
 }
 
 // The record of the kept sums at v, made now if it is new: pixelNoNumber for a
 // v that is no number, pixelStoreFull when the store is full.
-std::int32_t keptSlot(LineEvaluator& e, double v) {
+std::int32_t sumsRecordOf(LineTables& e, double v) {
     if (!std::isfinite(v)) return pixelNoNumber;
     bool made = false;
-    const std::int32_t slot = findOrAppend(e.sumsIndex, e.keptSums, bitsOf(v), e.sumsLimitBytes, made);
-    if (slot < 0) return pixelStoreFull;
-    if (made) fillKeptRecord(e, v, storeAt(e.keptSums, static_cast<std::size_t>(slot)));
-    return slot;
+    const std::int32_t record = findOrAppend(e.sumsIndex, e.sumsStore, bitsOf(v), e.sumsLimitBytes, made);
+    if (record < 0) return pixelStoreFull;
+    if (made) fillSumsRecord(e, v, storeAt(e.sumsStore, static_cast<std::size_t>(record)));
+    return record;
 }
 
 // The kept Bessel row of a finite v, made now if it is new; -1 when the store
 // is full.
-std::int32_t besselSlot(LineEvaluator& e, double v) {
+std::int32_t besselRecordOf(LineTables& e, double v) {
     bool made = false;
     const std::int32_t row = findOrAppend(e.besselIndex, e.besselRows, bitsOf(v), e.besselLimitBytes, made);
     if (made) fillBesselRow(v, e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
@@ -218,95 +218,96 @@ bool mirrorsEarlier(std::int32_t count, const double* v, const double* phi, std:
            bitsOf(phi[mirror]) == bitsOf(-phi[k]);
 }
 
-// The slots of an earlier kept line with this line's length and first v,
+// The records of an earlier recurring line with this line's length and first v,
 // or none.
-const std::int32_t* knownKeptLine(const LineEvaluator& e, std::int32_t count, const double* v) {
+const std::int32_t* knownLineMap(const LineTables& e, std::int32_t count, const double* v) {
     const std::uint64_t first = bitsOf(v[0]);
-    for (const KeptLineSlots& line : e.keptLines.lines) {
-        if (line.count == count && line.firstV == first) return e.keptLines.slots.get() + line.offset;
+    for (const LineRecordMap& line : e.lineMaps.lines) {
+        if (line.count == count && line.firstV == first) return e.lineMaps.records.get() + line.offset;
     }
     return nullptr;
 }
 
-void rememberKeptLine(LineEvaluator& e, std::int32_t count, const double* v) {
-    KeptLines& kept = e.keptLines;
+void rememberLineMap(LineTables& e, std::int32_t count, const double* v) {
+    LineRecordMaps& maps = e.lineMaps;
     const auto length = static_cast<std::size_t>(count);
-    if (kept.slots.size() - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
-    std::copy(e.keptPixelSlot.begin(), e.keptPixelSlot.begin() + count, kept.slots.get() + kept.used);
-    kept.lines.push_back({count, bitsOf(v[0]), kept.used});
-    kept.used += length;
+    if (maps.records.size() - maps.used < length || maps.lines.size() == maps.lines.capacity()) return;
+    std::copy(e.lastLineRecords.begin(), e.lastLineRecords.begin() + count, maps.records.get() + maps.used);
+    maps.lines.push_back({count, bitsOf(v[0]), maps.used});
+    maps.used += length;
 }
 
-bool sameDoubles(const std::vector<double>& kept, std::int32_t count, const double* values) {
-    return kept.size() == static_cast<std::size_t>(count) &&
-           std::memcmp(kept.data(), values, kept.size() * sizeof(double)) == 0;
+bool sameDoubles(const std::vector<double>& last, std::int32_t count, const double* values) {
+    return last.size() == static_cast<std::size_t>(count) &&
+           std::memcmp(last.data(), values, last.size() * sizeof(double)) == 0;
 }
 
 // Where each pixel's sums are, and its angular factors.
-void mapKeptLine(LineEvaluator& e, std::int32_t m, std::int32_t count, const double* v, const double* phi) {
+void mapRecurringLine(LineTables& e, std::int32_t m, std::int32_t count, const double* v, const double* phi) {
     const auto length = static_cast<std::size_t>(count);
-    e.keptPixelSlot.resize(length);
-    e.keptLineAngles.resize(length);
-    const std::int32_t* known = knownKeptLine(e, count, v);
+    e.lastLineRecords.resize(length);
+    e.lastLineAngles.resize(length);
+    const std::int32_t* known = knownLineMap(e, count, v);
     for (std::int32_t k = 0; k < count; ++k) {
-        std::int32_t& slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
+        std::int32_t& record = e.lastLineRecords[static_cast<std::size_t>(k)];
         if (mirrorsEarlier(count, v, phi, k)) {
-            slot = pixelMirrored;
+            record = pixelMirrored;
             continue;
         }
         if (known) {
-            slot = known[k];
-            if (!(slot >= 0 && e.keptSums.keys[static_cast<std::size_t>(slot)] == bitsOf(v[k])))
-                slot = keptSlot(e, v[k]);
+            record = known[k];
+            if (!(record >= 0 && e.sumsStore.keys[static_cast<std::size_t>(record)] == bitsOf(v[k])))
+                record = sumsRecordOf(e, v[k]);
         } else {
-            slot = keptSlot(e, v[k]);
+            record = sumsRecordOf(e, v[k]);
         }
-        if (slot != pixelNoNumber) e.keptLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
+        if (record != pixelNoNumber)
+            e.lastLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
     }
-    if (!known) rememberKeptLine(e, count, v);
-    e.keptLineV.assign(v, v + count);
-    e.keptLinePhi.assign(phi, phi + count);
+    if (!known) rememberLineMap(e, count, v);
+    e.lastLineV.assign(v, v + count);
+    e.lastLinePhi.assign(phi, phi + count);
 }
 
-void keptLine(LineEvaluator& e, const PupilAberration& aberration, const PackedSeries& series,
-              std::size_t planeIndex, double u, std::int32_t count, const double* v, const double* phi,
-              double* intensity) {
-    const KeptPlane& plane = e.keptPlanes[planeIndex];
+void recurringPlaneLine(LineTables& e, const PupilAberration& aberration, const PackedSeries& series,
+                        std::size_t planeIndex, double u, std::int32_t count, const double* v,
+                        const double* phi, double* intensity) {
+    const RecurringPlane& plane = e.recurringPlanes[planeIndex];
     ensureSumsIndex(e);
     // The three focal images meet the same lines: one after the other, each
     // plane takes the map the first one made.
-    if (!sameDoubles(e.keptLineV, count, v) || !sameDoubles(e.keptLinePhi, count, phi))
-        mapKeptLine(e, aberration.m, count, v, phi);
+    if (!sameDoubles(e.lastLineV, count, v) || !sameDoubles(e.lastLinePhi, count, phi))
+        mapRecurringLine(e, aberration.m, count, v, phi);
 
     PupilSums sums;
     simd::Double2 pairs[pupilPairCount];
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
-        if (slot == pixelMirrored) {
+        const std::int32_t record = e.lastLineRecords[static_cast<std::size_t>(k)];
+        if (record == pixelMirrored) {
             intensity[k] = intensity[count - k];
             continue;
         }
-        if (slot == pixelNoNumber) {
+        if (record == pixelNoNumber) {
             // Only a v that is no number gets here; no layout makes one.
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
             continue;
         }
-        if (slot >= 0) {
-            keptPlanePairs(plane, storeAt(e.keptSums, static_cast<std::size_t>(slot)), pairs);
+        if (record >= 0) {
+            recurringPlanePairs(plane, storeAt(e.sumsStore, static_cast<std::size_t>(record)), pairs);
         } else {
             // The cache is full: compute this plane's sums and let them go.
             e.besselScratch.resize(besselRowDoubles);
             fillBesselRow(v[k], e.orders, e.besselScratch.data());
-            pupilSums(e.keptTables[planeIndex], e.besselScratch.data(), sums);
+            pupilSums(e.recurringTables[planeIndex], e.besselScratch.data(), sums);
             for (std::size_t q = 0; q < pairCount; ++q) pairs[q] = simd::load(sums.pair[q]);
         }
-        intensity[k] = packedIntensity(pairs, series, e.keptLineAngles[static_cast<std::size_t>(k)]);
+        intensity[k] = packedIntensity(pairs, series, e.lastLineAngles[static_cast<std::size_t>(k)]);
     }
 }
 
-// Which distinct v each pixel of a free line takes (pixelSlot, pixelNoNumber for a v
+// Which distinct v each pixel of a free line takes (pixelValue, pixelNoNumber for a v
 // that is no number) and where the Bessel values of each distinct v are.
-void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
+void mapFreeLine(LineTables& e, std::int32_t count, const double* v) {
     ++e.lineCounter;
     if (e.lineCounter == 0) {
         std::fill(e.lineStamp.begin(), e.lineStamp.end(), 0u);
@@ -314,50 +315,50 @@ void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
     }
     e.lineSources.clear();
     e.lineSources.reserve(static_cast<std::size_t>(count));
-    e.pixelSlot.resize(static_cast<std::size_t>(count));
+    e.pixelValue.resize(static_cast<std::size_t>(count));
     for (std::int32_t k = 0; k < count; ++k) {
         if (!std::isfinite(v[k])) {
-            e.pixelSlot[static_cast<std::size_t>(k)] = pixelNoNumber;
+            e.pixelValue[static_cast<std::size_t>(k)] = pixelNoNumber;
             continue;
         }
-        const std::int32_t row = besselSlot(e, v[k]);
+        const std::int32_t row = besselRecordOf(e, v[k]);
         const auto local = static_cast<std::int32_t>(e.lineSources.size());
         if (row >= 0) {
             const auto r = static_cast<std::size_t>(row);
             if (e.lineStamp.size() <= r) {
                 e.lineStamp.resize(e.besselRows.records, 0u);
-                e.lineSlotOf.resize(e.besselRows.records, 0);
+                e.valueOfRow.resize(e.besselRows.records, 0);
             }
             if (e.lineStamp[r] == e.lineCounter) {
-                e.pixelSlot[static_cast<std::size_t>(k)] = e.lineSlotOf[r];
+                e.pixelValue[static_cast<std::size_t>(k)] = e.valueOfRow[r];
                 continue;
             }
             e.lineStamp[r] = e.lineCounter;
-            e.lineSlotOf[r] = local;
+            e.valueOfRow[r] = local;
             e.lineSources.push_back(row);
         } else {
             e.lineSources.push_back(unkeptSource(k));
         }
-        e.pixelSlot[static_cast<std::size_t>(k)] = local;
+        e.pixelValue[static_cast<std::size_t>(k)] = local;
     }
     e.lineV.assign(v, v + count);
 }
 
 // Every pixel of a free line from lineSums.
-void combineLine(LineEvaluator& e, const PupilAberration& aberration, const PackedSeries& series, double u,
+void combineLine(LineTables& e, const PupilAberration& aberration, const PackedSeries& series, double u,
                  std::int32_t count, const double* v, const double* phi, double* intensity) {
     Combiner combiner(aberration.m, series);
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
-        if (slot < 0) {
+        const std::int32_t record = e.pixelValue[static_cast<std::size_t>(k)];
+        if (record < 0) {
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
         } else {
-            intensity[k] = combiner.intensity(e.lineSums[static_cast<std::size_t>(slot)], phi[k]);
+            intensity[k] = combiner.intensity(e.lineSums[static_cast<std::size_t>(record)], phi[k]);
         }
     }
 }
 
-void freeLine(LineEvaluator& e, const PupilAberration& aberration, const PackedSeries& series, double u,
+void freeLine(LineTables& e, const PupilAberration& aberration, const PackedSeries& series, double u,
               std::int32_t count, const double* v, const double* phi, double* intensity) {
     fillPlane(e.lineTable, u, e.radialPowers);
     // Kept Bessel rows never move, so the same v values, bit for bit, map
@@ -401,45 +402,48 @@ void freeLine(LineEvaluator& e, const PupilAberration& aberration, const PackedS
 
 }  // namespace
 
-void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues) {
-    bool same = e.keptPlanes.size() == static_cast<std::size_t>(count);
+void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, std::size_t expectedValues) {
+    LineTables& e = evaluator.tables_;
+    bool same = e.recurringPlanes.size() == static_cast<std::size_t>(count);
     for (std::int32_t b = 0; same && b < count; ++b)
-        same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
+        same = e.recurringPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     exactKeepPlanes(e.exact, u, count, expectedValues);
     if (same) return;
-    forgetKeptSums(e);
-    if (e.keptLines.slots) {
-        std::swap(e.retired.lines, e.keptLines);
-        e.keptLines = KeptLines{};
+    forgetSums(e);
+    if (e.lineMaps.records) {
+        std::swap(e.retired.lines, e.lineMaps);
+        e.lineMaps = LineRecordMaps{};
     }
-    e.keptPlanes.assign(static_cast<std::size_t>(count), KeptPlane{});
-    e.keptTables.resize(static_cast<std::size_t>(count));
+    e.recurringPlanes.assign(static_cast<std::size_t>(count), RecurringPlane{});
+    e.recurringTables.resize(static_cast<std::size_t>(count));
     for (std::int32_t b = 0; b < count; ++b) {
-        e.keptPlanes[static_cast<std::size_t>(b)].uBits = bitsOf(u[b]);
-        fillPlane(e.keptTables[static_cast<std::size_t>(b)], u[b], e.radialPowers);
+        e.recurringPlanes[static_cast<std::size_t>(b)].uBits = bitsOf(u[b]);
+        fillPlane(e.recurringTables[static_cast<std::size_t>(b)], u[b], e.radialPowers);
     }
-    e.keptExpected = expectedValues;
+    e.recurringValuesExpected = expectedValues;
     layOutKeptPlanes(e);
-    forgetKeptSums(e);
+    forgetSums(e);
     if (count > 0) ensureSumsIndex(e);
 }
 
-void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
-    KeptLines& kept = e.keptLines;
-    if (lines <= 0 || length <= 0 || kept.slots) return;
+void keepLines(LineEvaluator& evaluator, std::int32_t lines, std::int32_t length) {
+    LineTables& e = evaluator.tables_;
+    LineRecordMaps& maps = e.lineMaps;
+    if (lines <= 0 || length <= 0 || maps.records) return;
     const std::size_t lineBytes =
-        static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(KeptLineSlots);
-    const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineSlotsLimitBytes / lineBytes);
+        static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(LineRecordMap);
+    const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineMapsLimitBytes / lineBytes);
     if (room == 0) return;
-    kept.lines.reserve(room);
-    kept.slots = SystemArray<std::int32_t>(room * static_cast<std::size_t>(length));
+    maps.lines.reserve(room);
+    maps.records = SystemArray<std::int32_t>(room * static_cast<std::size_t>(length));
 }
 
-void releasePlanes(LineEvaluator& e) {
+void releasePlanes(LineEvaluator& evaluator) {
+    LineTables& e = evaluator.tables_;
     exactReleasePlanes(e.exact);
-    keepPlanes(e, nullptr, 0, 0);
-    releaseVector(e.keptTables);
-    releaseVector(e.keptPlanes);
+    keepPlanes(evaluator, nullptr, 0, 0);
+    releaseVector(e.recurringTables);
+    releaseVector(e.recurringPlanes);
 }
 
 namespace {
@@ -451,37 +455,39 @@ bool tabulated(const PupilAberration& aberration) {
 }
 
 // The kept plane at u, or -1.
-std::int32_t keptPlaneAt(const LineEvaluator& e, double u) {
+std::int32_t recurringPlaneAt(const LineTables& e, double u) {
     const std::uint64_t uBits = bitsOf(u);
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        if (e.keptPlanes[b].uBits == uBits) return static_cast<std::int32_t>(b);
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
+        if (e.recurringPlanes[b].uBits == uBits) return static_cast<std::int32_t>(b);
     }
     return -1;
 }
 
 }  // namespace
 
-bool prepareLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+bool prepareLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                  const double* v) {
+    LineTables& e = evaluator.tables_;
     if (count <= 0) return true;
     if (aberration.exact) return exactPrepareLine(e.exact, aberration, u, count, v);
     if (!tabulated(aberration)) return false;
     syncTerm(e, aberration.n, aberration.m);
-    if (keptPlaneAt(e, u) >= 0) {
+    if (recurringPlaneAt(e, u) >= 0) {
         ensureSumsIndex(e);
         for (std::int32_t k = 0; k < count; ++k) {
-            if (keptSlot(e, v[k]) == pixelStoreFull) return false;
+            if (sumsRecordOf(e, v[k]) == pixelStoreFull) return false;
         }
     } else {
         for (std::int32_t k = 0; k < count; ++k) {
-            if (std::isfinite(v[k]) && besselSlot(e, v[k]) < 0) return false;
+            if (std::isfinite(v[k]) && besselRecordOf(e, v[k]) < 0) return false;
         }
     }
     return true;
 }
 
-void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                   const double* v, const double* phi, double* intensity) {
+    LineTables& e = evaluator.tables_;
     if (count <= 0) return;
     if (aberration.exact) {
         exactEvaluateLine(e.exact, aberration, u, count, v, phi, intensity);
@@ -495,9 +501,10 @@ void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u,
     syncTerm(e, aberration.n, aberration.m);
     // The aberration's series factors, once for the whole line.
     const PackedSeries series(seriesFactors(aberration));
-    const std::int32_t plane = keptPlaneAt(e, u);
+    const std::int32_t plane = recurringPlaneAt(e, u);
     if (plane >= 0) {
-        keptLine(e, aberration, series, static_cast<std::size_t>(plane), u, count, v, phi, intensity);
+        recurringPlaneLine(e, aberration, series, static_cast<std::size_t>(plane), u, count, v, phi,
+                           intensity);
     } else {
         freeLine(e, aberration, series, u, count, v, phi, intensity);
     }

@@ -9,40 +9,41 @@ namespace {
 void giveBackAll(RetiredTables& retired) {
     releaseVector(retired.chunks);
     retired.keys.reset();
-    retired.slots.reset();
-    retired.lines = KeptLines{};
+    retired.indexCells.reset();
+    retired.lines = LineRecordMaps{};
     retired.chunkBytes = 0;
 }
 
 }  // namespace
 
-void forgetKeptSums(LineEvaluator& e) {
+void forgetSums(LineTables& e) {
     RetiredTables& retired = e.retired;
-    ChunkedStore& store = e.keptSums;
-    if (!store.chunks.empty() || store.keys || e.sumsIndex.slots) {
+    ChunkedStore& store = e.sumsStore;
+    if (!store.chunks.empty() || store.keys || e.sumsIndex.cells) {
         giveBackAll(retired);
         retired.chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
         retired.chunks.swap(store.chunks);
         retired.keys = std::move(store.keys);
-        retired.slots = std::move(e.sumsIndex.slots);
+        retired.indexCells = std::move(e.sumsIndex.cells);
     }
-    // The room for the lines' slots stays while the planes do.
-    e.keptLines.lines.clear();
-    e.keptLines.used = 0;
+    // The room for the lines' record maps stays while the planes do.
+    e.lineMaps.lines.clear();
+    e.lineMaps.used = 0;
     storeReset(store, store.recordDoubles);
     indexRelease(e.sumsIndex);
-    e.keptLineV.clear();  // its slots and angular factors are no longer valid
+    e.lastLineV.clear();  // its records and angular factors are no longer valid
 }
 
-void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
+void giveBackMemory(LineEvaluator& evaluator, std::size_t bytes) {
+    LineTables& e = evaluator.tables_;
     if (exactGiveBackMemory(e.exact, bytes)) return;
     RetiredTables& retired = e.retired;
     if (retired.keys) {
         retired.keys.reset();
-    } else if (retired.slots) {
-        retired.slots.reset();
-    } else if (retired.lines.slots) {
-        retired.lines = KeptLines{};
+    } else if (retired.indexCells) {
+        retired.indexCells.reset();
+    } else if (retired.lines.records) {
+        retired.lines = LineRecordMaps{};
     } else {
         for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
             retired.chunks.pop_back();
@@ -50,39 +51,51 @@ void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
     }
 }
 
-void clearLineEvaluator(LineEvaluator& e) {
+void clearLineEvaluator(LineEvaluator& evaluator) {
+    LineTables& e = evaluator.tables_;
     const std::size_t besselLimit = e.besselLimitBytes;
     const std::size_t sumsLimit = e.sumsLimitBytes;
-    const std::size_t lineSlotsLimit = e.lineSlotsLimitBytes;
-    e = LineEvaluator{};
+    const std::size_t lineMapsLimit = e.lineMapsLimitBytes;
+    e = LineTables{};
     e.besselLimitBytes = besselLimit;
     e.sumsLimitBytes = sumsLimit;
-    e.lineSlotsLimitBytes = lineSlotsLimit;
+    e.lineMapsLimitBytes = lineMapsLimit;
 }
 
 namespace {
 
-std::size_t keptLinesBytes(const KeptLines& kept) {
-    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.slots.size() * sizeof(std::int32_t);
+std::size_t lineMapsBytes(const LineRecordMaps& maps) {
+    return maps.lines.capacity() * sizeof(LineRecordMap) + maps.records.size() * sizeof(std::int32_t);
 }
 
 }  // namespace
 
-std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
-    const auto indexBytes = [](const BitsIndex& index) { return index.slots.size() * sizeof(std::int32_t); };
+std::size_t LineEvaluator::sumsBytes() const {
+    return storeBytes(tables_.sumsStore) + tables_.sumsIndex.cells.size() * sizeof(std::int32_t);
+}
+
+std::size_t LineEvaluator::retiredBytes() const {
+    const RetiredTables& retired = tables_.retired;
+    return retired.chunks.size() * retired.chunkBytes + retired.keys.size() * sizeof(std::uint64_t) +
+           retired.indexCells.size() * sizeof(std::int32_t) + lineMapsBytes(retired.lines);
+}
+
+std::size_t lineEvaluatorBytes(const LineEvaluator& evaluator) {
+    const LineTables& e = evaluator.tables_;
+    const auto indexBytes = [](const BitsIndex& index) { return index.cells.size() * sizeof(std::int32_t); };
     return sizeof(LineEvaluator) + exactLineEvaluatorBytes(e.exact) + indexBytes(e.besselIndex) +
-           storeBytes(e.besselRows) + indexBytes(e.sumsIndex) + storeBytes(e.keptSums) +
+           storeBytes(e.besselRows) + indexBytes(e.sumsIndex) + storeBytes(e.sumsStore) +
            e.retired.chunks.size() * e.retired.chunkBytes + e.retired.keys.size() * sizeof(std::uint64_t) +
-           e.retired.slots.size() * sizeof(std::int32_t) + keptLinesBytes(e.keptLines) +
-           keptLinesBytes(e.retired.lines) + e.keptTables.capacity() * sizeof(PlaneTable) +
-           e.keptPlanes.capacity() * sizeof(KeptPlane) +
-           (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
+           e.retired.indexCells.size() * sizeof(std::int32_t) + lineMapsBytes(e.lineMaps) +
+           lineMapsBytes(e.retired.lines) + e.recurringTables.capacity() * sizeof(PlaneTable) +
+           e.recurringPlanes.capacity() * sizeof(RecurringPlane) +
+           (e.pixelValue.capacity() + e.valueOfRow.capacity()) * sizeof(std::int32_t) +
            e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
            e.besselScratch.capacity() * sizeof(double) + e.lineV.capacity() * sizeof(double) +
            e.lineSources.capacity() * sizeof(std::int32_t) +
-           (e.keptLineV.capacity() + e.keptLinePhi.capacity()) * sizeof(double) +
-           e.keptPixelSlot.capacity() * sizeof(std::int32_t) +
-           e.keptLineAngles.capacity() * sizeof(AngularFactors);
+           (e.lastLineV.capacity() + e.lastLinePhi.capacity()) * sizeof(double) +
+           e.lastLineRecords.capacity() * sizeof(std::int32_t) +
+           e.lastLineAngles.capacity() * sizeof(AngularFactors);
 }
 
 }  // namespace ondelis

@@ -16,6 +16,6 @@ void releaseVector(std::vector<T>& v) {
 // The kept sums' memory moves to the retired tables, to go back to the system
 // a slice at a time (giveBackMemory); the store and its index start empty,
 // and the index comes back at its full size with the first kept line.
-void forgetKeptSums(LineEvaluator& e);
+void forgetSums(LineTables& e);
 
 }  // namespace ondelis

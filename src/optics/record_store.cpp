@@ -17,53 +17,53 @@ std::size_t hashOf(std::uint64_t key, std::size_t mask) {
 }  // namespace
 
 // The system's pages come zero-filled, so a new index is empty without a
-// pass over it, and its pages are written only as the slots fill.
+// pass over it, and its pages are written only as the cells fill.
 void indexReset(BitsIndex& index, std::size_t expected) {
     std::size_t capacity = 16;
     while (capacity < expected + expected / 2) capacity <<= 1;
-    index.slots = SystemArray<std::int32_t>(capacity);
+    index.cells = SystemArray<std::int32_t>(capacity);
     index.used = 0;
 }
 
 void indexRelease(BitsIndex& index) {
-    index.slots.reset();
+    index.cells.reset();
     index.used = 0;
 }
 
-// The keys live with the records, so the index itself is 4 bytes a slot.
+// The keys live with the records, so the index itself is 4 bytes a record.
 std::int32_t indexFind(const BitsIndex& index, const ChunkedStore& store, std::uint64_t key) {
-    if (!index.slots) return -1;
-    const std::size_t mask = index.slots.size() - 1;
+    if (!index.cells) return -1;
+    const std::size_t mask = index.cells.size() - 1;
     for (std::size_t at = hashOf(key, mask);; at = (at + 1) & mask) {
-        const std::int32_t slot = index.slots[at] - 1;
-        if (slot < 0) return -1;
-        if (store.keys[static_cast<std::size_t>(slot)] == key) return slot;
+        const std::int32_t record = index.cells[at] - 1;
+        if (record < 0) return -1;
+        if (store.keys[static_cast<std::size_t>(record)] == key) return record;
     }
 }
 
 namespace {
 
-void indexPlace(BitsIndex& index, std::uint64_t key, std::int32_t slot) {
-    const std::size_t mask = index.slots.size() - 1;
+void indexPlace(BitsIndex& index, std::uint64_t key, std::int32_t record) {
+    const std::size_t mask = index.cells.size() - 1;
     std::size_t at = hashOf(key, mask);
-    while (index.slots[at] != 0) at = (at + 1) & mask;
-    index.slots[at] = slot + 1;
+    while (index.cells[at] != 0) at = (at + 1) & mask;
+    index.cells[at] = record + 1;
     ++index.used;
 }
 
 }  // namespace
 
-void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot) {
-    if (!index.slots || (index.used + 1) * 10 > index.slots.size() * 7) {
+void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t record) {
+    if (!index.cells || (index.used + 1) * 10 > index.cells.size() * 7) {
         BitsIndex bigger;
-        indexReset(bigger, index.slots.size());
-        for (std::size_t at = 0; at < index.slots.size(); ++at) {
-            const std::int32_t old = index.slots[at] - 1;
+        indexReset(bigger, index.cells.size());
+        for (std::size_t at = 0; at < index.cells.size(); ++at) {
+            const std::int32_t old = index.cells[at] - 1;
             if (old >= 0) indexPlace(bigger, store.keys[static_cast<std::size_t>(old)], old);
         }
         index = std::move(bigger);
     }
-    indexPlace(index, store.keys[static_cast<std::size_t>(slot)], slot);
+    indexPlace(index, store.keys[static_cast<std::size_t>(record)], record);
 }
 
 // ---- chunked records -----------------------------------------------------
@@ -115,13 +115,13 @@ std::int32_t storeAppend(ChunkedStore& store, std::uint64_t key, std::size_t lim
 std::int32_t findOrAppend(BitsIndex& index, ChunkedStore& store, std::uint64_t key, std::size_t limitBytes,
                           bool& made) {
     made = false;
-    std::int32_t slot = indexFind(index, store, key);
-    if (slot >= 0) return slot;
-    slot = storeAppend(store, key, limitBytes);
-    if (slot < 0) return -1;
-    indexInsert(index, store, slot);
+    std::int32_t record = indexFind(index, store, key);
+    if (record >= 0) return record;
+    record = storeAppend(store, key, limitBytes);
+    if (record < 0) return -1;
+    indexInsert(index, store, record);
     made = true;
-    return slot;
+    return record;
 }
 
 }  // namespace ondelis

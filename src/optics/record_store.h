@@ -28,7 +28,7 @@ struct ChunkedStore {
 
 // Open-addressing index from a key to its record in a ChunkedStore.
 struct BitsIndex {
-    SystemArray<std::int32_t> slots;  // record numbers + 1, 0 where empty
+    SystemArray<std::int32_t> cells;  // record numbers + 1, 0 where empty
     std::size_t used = 0;
 };
 
