@@ -212,9 +212,11 @@ void mapRecurringLine(LineTables& e, std::int32_t m, std::int32_t count, const d
     e.lastLinePhi.assign(phi, phi + count);
 }
 
-void recurringPlaneLine(LineTables& e, const PupilAberration& aberration, const PackedSeries& series,
+void recurringPlaneLine(LineTables& e, const PupilAberration& aberration, const PackedSeries& lineSeries,
                         std::size_t planeIndex, double u, std::int32_t count, const double* v,
                         const double* phi, double* intensity) {
+    // A copy of its own, which the stores to intensity cannot alias.
+    const PackedSeries series = lineSeries;
     const RecurringPlane& plane = e.recurringPlanes[planeIndex];
     ensureSumsIndex(e);
     // The three focal images meet the same lines: one after the other, each
