@@ -33,7 +33,18 @@ void storeDrop(ExactStore& store, ExactLineEvaluator& e);
 
 void storeIndex(ExactStore& store, std::size_t expected);
 
-double* storeFind(const ExactStore& store, std::uint64_t key);
+inline double* storeFind(const ExactStore& store, std::uint64_t key) {
+    if (store.slots == 0) return nullptr;
+    const std::size_t mask = store.slots - 1;
+    for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+        const ExactSlot& slot = slotAt(store, i);
+        if (slot.place == 0) return nullptr;
+        if (slot.key == key) {
+            const std::int64_t at = slot.place - 1;
+            return store.chunks[static_cast<std::size_t>(at >> 32)].get() + (at & 0xffffffff);
+        }
+    }
+}
 
 void storePlace(ExactStore& store, std::uint64_t key, std::int64_t place);
 

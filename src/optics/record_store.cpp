@@ -5,17 +5,6 @@
 
 namespace ondelis {
 
-namespace {
-
-std::size_t hashOf(std::uint64_t key, std::size_t mask) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & mask;
-}
-
-}  // namespace
-
 // The system's pages come zero-filled, so a new index is empty without a
 // pass over it, and its pages are written only as the cells fill.
 void indexReset(BitsIndex& index, std::size_t expected) {
@@ -28,17 +17,6 @@ void indexReset(BitsIndex& index, std::size_t expected) {
 void indexRelease(BitsIndex& index) {
     index.cells.reset();
     index.used = 0;
-}
-
-// The keys live with the records, so the index itself is 4 bytes a record.
-std::int32_t indexFind(const BitsIndex& index, const ChunkedStore& store, std::uint64_t key) {
-    if (!index.cells) return -1;
-    const std::size_t mask = index.cells.size() - 1;
-    for (std::size_t at = hashOf(key, mask);; at = (at + 1) & mask) {
-        const std::int32_t record = index.cells[at] - 1;
-        if (record < 0) return -1;
-        if (store.keys[static_cast<std::size_t>(record)] == key) return record;
-    }
 }
 
 namespace {
@@ -92,11 +70,6 @@ void storeReserveKeys(ChunkedStore& store, std::size_t records) {
     store.keys = std::move(larger);
 }
 
-double* storeAt(ChunkedStore& store, std::size_t record) {
-    return store.chunks[record / store.recordsPerChunk].get() +
-           (record % store.recordsPerChunk) * store.recordDoubles;
-}
-
 // A new record for key, or none when the store would pass its limit.
 std::int32_t storeAppend(ChunkedStore& store, std::uint64_t key, std::size_t limitBytes) {
     if (store.records % store.recordsPerChunk == 0) {
@@ -108,20 +81,6 @@ std::int32_t storeAppend(ChunkedStore& store, std::uint64_t key, std::size_t lim
         storeReserveKeys(store, std::max<std::size_t>(1024, 2 * store.records));
     store.keys[store.records] = key;
     return static_cast<std::int32_t>(store.records++);
-}
-
-// The record of key, found by the index or appended to the store (made is
-// then true); -1 when the store would pass its limit.
-std::int32_t findOrAppend(BitsIndex& index, ChunkedStore& store, std::uint64_t key, std::size_t limitBytes,
-                          bool& made) {
-    made = false;
-    std::int32_t record = indexFind(index, store, key);
-    if (record >= 0) return record;
-    record = storeAppend(store, key, limitBytes);
-    if (record < 0) return -1;
-    indexInsert(index, store, record);
-    made = true;
-    return record;
 }
 
 }  // namespace ondelis
