@@ -4,104 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "optics/exact_store.h"
 #include "optics/picture_math.h"
+#include "optics/record_store.h"
 
 namespace ondelis {
 
 namespace {
-
-constexpr std::size_t chunkDoubles = std::size_t{1} << 17;  // 1 MiB
-
-std::uint64_t bitsOf(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-std::size_t slotOf(std::uint64_t key, std::size_t mask) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & mask;
-}
-
-constexpr std::size_t pageShift = 16;  // 65536 slots of 16 bytes: 1 MiB
-constexpr std::size_t pageSlots = std::size_t{1} << pageShift;
-
-ExactSlot& slotAt(const ExactStore& store, std::size_t i) {
-    return store.pages[i >> pageShift][i & (pageSlots - 1)];
-}
-
-// The chunks and the index go back to the system a few a tick (freeing tens
-// of MiB at once would take milliseconds).
-void storeDrop(ExactStore& store, ExactLineEvaluator& e) {
-    e.keptLineValid = false;
-    for (auto& chunk : store.chunks) e.retired.push_back(std::move(chunk));
-    for (auto& page : store.pages) e.retiredPages.push_back(std::move(page));
-    store = ExactStore{};
-}
-
-void storeIndex(ExactStore& store, std::size_t expected) {
-    std::size_t size = 1024;
-    while (size < 2 * expected) size *= 2;
-    store.pages.clear();
-    for (std::size_t first = 0; first < size; first += pageSlots)
-        store.pages.emplace_back(size - first < pageSlots ? size - first : pageSlots);
-    store.slots = size;
-}
-
-double* storeFind(const ExactStore& store, std::uint64_t key) {
-    if (store.slots == 0) return nullptr;
-    const std::size_t mask = store.slots - 1;
-    for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
-        const ExactSlot& slot = slotAt(store, i);
-        if (slot.place == 0) return nullptr;
-        if (slot.key == key) {
-            const std::int64_t at = slot.place - 1;
-            return store.chunks[static_cast<std::size_t>(at >> 32)].get() + (at & 0xffffffff);
-        }
-    }
-}
-
-void storePlace(ExactStore& store, std::uint64_t key, std::int64_t place) {
-    const std::size_t mask = store.slots - 1;
-    std::size_t i = slotOf(key, mask);
-    while (slotAt(store, i).place != 0) i = (i + 1) & mask;
-    slotAt(store, i) = ExactSlot{key, place};
-}
-
-// Room for a record of `size` doubles under `key`, or none past the limit.
-double* storeAdd(ExactStore& store, std::uint64_t key, std::size_t size, std::size_t limitBytes) {
-    if (size > chunkDoubles) return nullptr;
-    if (store.slots == 0) storeIndex(store, 0);
-    if (2 * (store.entries + 1) > store.slots) {
-        // Grow the index; the records stay where they are.
-        if (store.bytes + 3 * store.slots * sizeof(ExactSlot) > limitBytes) return nullptr;
-        ExactStore old;
-        old.pages = std::move(store.pages);
-        old.slots = store.slots;
-        storeIndex(store, old.slots);
-        for (std::size_t j = 0; j < old.slots; ++j) {
-            const ExactSlot& slot = slotAt(old, j);
-            if (slot.place != 0) storePlace(store, slot.key, slot.place);
-        }
-    }
-    if (store.chunks.empty() || store.used + size > chunkDoubles) {
-        if (store.bytes + chunkDoubles * sizeof(double) > limitBytes) return nullptr;
-        store.chunks.emplace_back(chunkDoubles);
-        store.bytes += chunkDoubles * sizeof(double);
-        store.used = 0;
-    }
-    const std::size_t chunk = store.chunks.size() - 1;
-    double* record = store.chunks[chunk].get() + store.used;
-    storePlace(store, key,
-               (static_cast<std::int64_t>(chunk) << 32 | static_cast<std::int64_t>(store.used)) + 1);
-    store.used += size;
-    ++store.entries;
-    return record;
-}
-
-std::size_t storeBytes(const ExactStore& store) { return store.bytes + store.slots * sizeof(ExactSlot); }
 
 void syncTerm(ExactLineEvaluator& e, const PupilAberration& aberration) {
     const bool same = e.term.valid && e.term.n == aberration.n && e.term.m == aberration.m &&

@@ -1,5 +1,8 @@
 #include "optics/line_intensity.h"
 
+#include "optics/line_memory.h"
+#include "optics/line_steps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,317 +17,13 @@ namespace ondelis {
 
 namespace {
 
-// Doubles in one Bessel row (5 orders for each radial sample) and in one set
-// of pupil sums (C and S of the nine pairs, interleaved).
-constexpr std::size_t besselRowDoubles = 5 * radialSteps;
-constexpr std::size_t pairCount = pupilPairCount;
-constexpr std::size_t sumsDoubles = 2 * pairCount;
-
-std::uint64_t bitsOf(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-// v = {} would pick the initializer-list assignment, which keeps the
-// capacity; this gives the memory back.
-template <typename T>
-void releaseVector(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
-
-constexpr double rhoAt(int i) { return static_cast<double>(i) / static_cast<double>(radialSteps); }
-
-// ---- exact-bits index ----------------------------------------------------
-
-std::size_t hashOf(std::uint64_t key, std::size_t mask) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & mask;
-}
-
-// The system's pages come zero-filled, so a new index is empty without a
-// pass over it, and its pages are written only as the slots fill.
-void indexReset(BitsIndex& index, std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < expected + expected / 2) capacity <<= 1;
-    index.slots = SystemArray<std::int32_t>(capacity);
-    index.used = 0;
-}
-
-void indexRelease(BitsIndex& index) {
-    index.slots.reset();
-    index.used = 0;
-}
-
-// The keys live with the records, so the index itself is 4 bytes a slot.
-std::int32_t indexFind(const BitsIndex& index, const ChunkedStore& store, std::uint64_t key) {
-    if (!index.slots) return -1;
-    const std::size_t mask = index.slots.size() - 1;
-    for (std::size_t at = hashOf(key, mask);; at = (at + 1) & mask) {
-        const std::int32_t slot = index.slots[at] - 1;
-        if (slot < 0) return -1;
-        if (store.keys[static_cast<std::size_t>(slot)] == key) return slot;
-    }
-}
-
-void indexPlace(BitsIndex& index, std::uint64_t key, std::int32_t slot) {
-    const std::size_t mask = index.slots.size() - 1;
-    std::size_t at = hashOf(key, mask);
-    while (index.slots[at] != 0) at = (at + 1) & mask;
-    index.slots[at] = slot + 1;
-    ++index.used;
-}
-
-void indexInsert(BitsIndex& index, const ChunkedStore& store, std::int32_t slot) {
-    if (!index.slots || (index.used + 1) * 10 > index.slots.size() * 7) {
-        BitsIndex bigger;
-        indexReset(bigger, index.slots.size());
-        for (std::size_t at = 0; at < index.slots.size(); ++at) {
-            const std::int32_t old = index.slots[at] - 1;
-            if (old >= 0) indexPlace(bigger, store.keys[static_cast<std::size_t>(old)], old);
-        }
-        index = std::move(bigger);
-    }
-    indexPlace(index, store.keys[static_cast<std::size_t>(slot)], slot);
-}
-
-// ---- chunked records -----------------------------------------------------
-
-void storeReset(ChunkedStore& store, std::size_t recordDoubles) {
-    store.chunks.clear();
-    store.keys.reset();
-    store.records = 0;
-    store.recordDoubles = recordDoubles;
-    // A chunk holds at most 512 KiB, so that it fills its pages (and under
-    // Windows its 64 KiB units of address space) with no page over.
-    store.recordsPerChunk =
-        recordDoubles == 0 ? 0 : std::max<std::size_t>(1, (std::size_t{1} << 16) / recordDoubles);
-}
-
-std::size_t storeBytes(const ChunkedStore& store) {
-    return store.chunks.size() * store.recordsPerChunk * store.recordDoubles * sizeof(double) +
-           store.keys.size() * sizeof(std::uint64_t);
-}
-
-// Room for at least `records` keys; what is there moves to the larger block.
-void storeReserveKeys(ChunkedStore& store, std::size_t records) {
-    if (store.keys.size() >= records) return;
-    SystemArray<std::uint64_t> larger(records);
-    std::copy(store.keys.get(), store.keys.get() + store.records, larger.get());
-    store.keys = std::move(larger);
-}
-
-double* storeAt(ChunkedStore& store, std::size_t record) {
-    return store.chunks[record / store.recordsPerChunk].get() +
-           (record % store.recordsPerChunk) * store.recordDoubles;
-}
-
-// A new record for key, or none when the store would pass its limit.
-std::int32_t storeAppend(ChunkedStore& store, std::uint64_t key, std::size_t limitBytes) {
-    if (store.records % store.recordsPerChunk == 0) {
-        const std::size_t chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
-        if (storeBytes(store) + chunkBytes > limitBytes) return -1;
-        store.chunks.emplace_back(store.recordsPerChunk * store.recordDoubles);
-    }
-    if (store.records == store.keys.size())
-        storeReserveKeys(store, std::max<std::size_t>(1024, 2 * store.records));
-    store.keys[store.records] = key;
-    return static_cast<std::int32_t>(store.records++);
-}
-
-// ---- the numbers ---------------------------------------------------------
-
-void fillPlane(PlaneTable& table, double u, const double (&radialPowers)[5][radialSteps]) {
-    table.uBits = bitsOf(u);
-    for (int i = 0; i < radialSteps; ++i) {
-        const double rho = rhoAt(i);
-        const double delta = ((-0.5 * u) * rho) * rho;
-        const double c = cosine(delta);
-        const double s = sine(delta);
-        table.products[0][i][0] = c;
-        table.products[0][i][1] = s;
-        for (int p = 1; p <= 4; ++p) {
-            table.products[p][i][0] = c * radialPowers[p][i];
-            table.products[p][i][1] = s * radialPowers[p][i];
-        }
-    }
-}
-
-// J_q(v rho_i) for the term's five orders, row[i * 5 + t].
-void fillBesselRow(double v, const std::int32_t (&orders)[5], double* row) {
-    double z[radialSteps];
-    for (int i = 0; i < radialSteps; ++i) z[i] = v * rhoAt(i);
-    besselJOrders(z, radialSteps, orders, 5, row);
-}
-
-// rho_i in both lanes, for the sums' last product. A static table is aligned
-// as declared, so the products can read it straight from memory; the heap
-// of 32-bit Windows aligns only to 8 bytes, so the plane tables are read
-// unaligned.
-struct RhoPairs {
-    alignas(16) double value[radialSteps][2];
-    constexpr RhoPairs() : value() {
-        for (int i = 0; i < radialSteps; ++i) value[i][0] = value[i][1] = rhoAt(i);
-    }
-};
-constexpr RhoPairs rhoPairs;
-
-// The 18 pupil sums of one (u, v): each lane of a register is one sum, C in
-// the low lane and S in the high one, so both run through exactly
-// ((c R^p) J_q) rho added in increasing i. Two passes over the samples, the
-// pairs of J_0 and J_m and then those of J_2m, J_3m and J_4m, so that the
-// sums of a pass and its operands fit eight registers (all that 32-bit x86
-// has); each sum still adds its terms in the same order.
-void pupilSums(const PlaneTable& table, const double* row, PupilSums& sums) {
-    simd::Double2 s00 = simd::zero();
-    simd::Double2 s1m = simd::zero();
-    simd::Double2 s20 = simd::zero();
-    simd::Double2 s3m = simd::zero();
-    simd::Double2 s40 = simd::zero();
-    for (int i = 0; i < radialSteps; ++i) {
-        const simd::Double2 rho = simd::loadAligned(rhoPairs.value[i]);
-        const simd::Double2 j0 = simd::broadcast(row[i * 5]);
-        const simd::Double2 jm = simd::broadcast(row[i * 5 + 1]);
-        s00 = simd::add(s00, simd::mul(simd::mul(simd::load(table.products[0][i]), j0), rho));
-        s1m = simd::add(s1m, simd::mul(simd::mul(simd::load(table.products[1][i]), jm), rho));
-        s20 = simd::add(s20, simd::mul(simd::mul(simd::load(table.products[2][i]), j0), rho));
-        s3m = simd::add(s3m, simd::mul(simd::mul(simd::load(table.products[3][i]), jm), rho));
-        s40 = simd::add(s40, simd::mul(simd::mul(simd::load(table.products[4][i]), j0), rho));
-    }
-    simd::store(sums.pair[pair00], s00);
-    simd::store(sums.pair[pair1m], s1m);
-    simd::store(sums.pair[pair20], s20);
-    simd::store(sums.pair[pair3m], s3m);
-    simd::store(sums.pair[pair40], s40);
-    simd::Double2 s22m = simd::zero();
-    simd::Double2 s33m = simd::zero();
-    simd::Double2 s42m = simd::zero();
-    simd::Double2 s44m = simd::zero();
-    for (int i = 0; i < radialSteps; ++i) {
-        const simd::Double2 rho = simd::loadAligned(rhoPairs.value[i]);
-        const simd::Double2 j2m = simd::broadcast(row[i * 5 + 2]);
-        const simd::Double2 j3m = simd::broadcast(row[i * 5 + 3]);
-        const simd::Double2 j4m = simd::broadcast(row[i * 5 + 4]);
-        const simd::Double2 cs4 = simd::load(table.products[4][i]);
-        s22m = simd::add(s22m, simd::mul(simd::mul(simd::load(table.products[2][i]), j2m), rho));
-        s33m = simd::add(s33m, simd::mul(simd::mul(simd::load(table.products[3][i]), j3m), rho));
-        s42m = simd::add(s42m, simd::mul(simd::mul(cs4, j2m), rho));
-        s44m = simd::add(s44m, simd::mul(simd::mul(cs4, j4m), rho));
-    }
-    simd::store(sums.pair[pair22m], s22m);
-    simd::store(sums.pair[pair33m], s33m);
-    simd::store(sums.pair[pair42m], s42m);
-    simd::store(sums.pair[pair44m], s44m);
-}
-
-// seriesIntensity with each pair's C and S in the two lanes of one
-// register: every lane takes exactly the operations of the scalar form, the
-// turns by (-i)^j and the signs of its sum as exact swaps and negations
-// (x + (-y) is x - y, and a (-y) is -(a y), bit for bit).
-struct PackedSeries {
-    double sigma;
-    std::int32_t turnM;   // m mod 4
-    std::int32_t turn3M;  // 3m mod 4
-    simd::Double2 alpha;
-    simd::Double2 alpha2;
-    simd::Double2 alpha3;
-    simd::Double2 alpha4;
-
-    explicit PackedSeries(const SeriesFactors& series)
-        : sigma(series.sigma),
-          turnM(series.m % 4),
-          turn3M((3 * series.m) % 4),
-          alpha(simd::broadcast(series.alpha)),
-          alpha2(simd::broadcast(series.alpha2)),
-          alpha3(simd::broadcast(series.alpha3)),
-          alpha4(simd::broadcast(series.alpha4)) {}
-};
-
-// (-i)^j (x + iy) as (re, im), for j mod 4.
-simd::Double2 turned(simd::Double2 v, std::int32_t j) {
-    switch (j) {
-        case 1:
-            return simd::negateHigh(simd::swapLanes(v));  // (y, -x)
-        case 2:
-            return simd::negateBoth(v);  // (-x, -y)
-        case 3:
-            return simd::negateLow(simd::swapLanes(v));  // (-y, x)
-        default:
-            return v;
-    }
-}
-
-// ((w g) * sums) / N in both lanes.
-simd::Double2 scaledPair(double factor, simd::Double2 sums) {
-    return simd::div(simd::mul(simd::broadcast(factor), sums),
-                     simd::broadcast(static_cast<double>(radialSteps)));
-}
-
-[[gnu::always_inline]] inline double packedIntensity(const simd::Double2 (&s)[pupilPairCount],
-                                                     const PackedSeries& series,
-                                                     const AngularFactors& angle) {
-    const double sigma = series.sigma;
-    const simd::Double2 p00 = scaledPair(2.0 * 1.0, s[pair00]);
-    const simd::Double2 p1m = turned(scaledPair(2.0 * angle.cos1, s[pair1m]), series.turnM);
-    const simd::Double2 p20 = scaledPair((1.0 / 2.0) * 1.0, s[pair20]);
-    const simd::Double2 p22m = scaledPair((sigma * (1.0 / 2.0)) * angle.cos2, s[pair22m]);
-    const simd::Double2 p3m = turned(scaledPair((1.0 / 4.0) * angle.cos1, s[pair3m]), series.turnM);
-    const simd::Double2 p33m = turned(scaledPair((1.0 / 12.0) * angle.cos3, s[pair33m]), series.turn3M);
-    const simd::Double2 p40 = scaledPair((1.0 / 32.0) * 1.0, s[pair40]);
-    const simd::Double2 p42m = scaledPair((sigma * (1.0 / 24.0)) * angle.cos2, s[pair42m]);
-    const simd::Double2 p44m = scaledPair((1.0 / 96.0) * angle.cos4, s[pair44m]);
-
-    const simd::Double2 t0 = p00;
-    const simd::Double2 t1 = p1m;
-    const simd::Double2 t2 = simd::add(p20, p22m);
-    const simd::Double2 t3 = simd::add(p3m, p33m);
-    const simd::Double2 t4 = simd::add(simd::add(p40, p42m), p44m);
-
-    // re = t0.re - a t1.im - a^2 t2.re + a^3 t3.im + a^4 t4.re, and
-    // im = t0.im + a t1.re - a^2 t2.im - a^3 t3.re + a^4 t4.im, side by side.
-    simd::Double2 u = simd::add(t0, simd::mul(series.alpha, simd::negateLow(simd::swapLanes(t1))));
-    u = simd::sub(u, simd::mul(series.alpha2, t2));
-    u = simd::add(u, simd::mul(series.alpha3, simd::negateHigh(simd::swapLanes(t3))));
-    u = simd::add(u, simd::mul(series.alpha4, t4));
-    const simd::Double2 squares = simd::mul(u, u);
-    return simd::laneSum(squares);
-}
-
-// seriesIntensity, with the angular factors kept while phi repeats, as it
-// does down a section column (pi above the centre row, 0 from it down).
-struct Combiner {
-    std::int32_t m;
-    PackedSeries packed;
-    bool haveAngle = false;
-    std::uint64_t phiBits = 0;
-    AngularFactors angle{};
-
-    explicit Combiner(const PupilAberration& aberration)
-        : m(aberration.m), packed(seriesFactors(aberration)) {}
-
-    double intensity(const PupilSums& sums, double phi) {
-        if (!haveAngle || bitsOf(phi) != phiBits) {
-            angle = angularFactors(m, phi);
-            phiBits = bitsOf(phi);
-            haveAngle = true;
-        }
-        simd::Double2 pairs[pupilPairCount];
-        for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::load(sums.pair[k]);
-        return packedIntensity(pairs, packed, angle);
-    }
-};
-
-// ---- term and planes -----------------------------------------------------
-
 // Record layout of the kept sums: one block per distinct source plane, 18
 // doubles, or 9 (the C sums) where the sines are all zero.
-void layOutKeptPlanes(LineEvaluator& e) {
+void layOutKeptPlanes(LineTables& e) {
     std::int32_t offset = 0;
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        KeptPlane& plane = e.keptPlanes[b];
-        const auto& cs = e.keptTables[b].products[0];
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
+        RecurringPlane& plane = e.recurringPlanes[b];
+        const auto& cs = e.recurringTables[b].products[0];
         plane.source = static_cast<std::int32_t>(b);
         plane.negateSine = false;
         plane.zeroSine = true;
@@ -332,8 +31,8 @@ void layOutKeptPlanes(LineEvaluator& e) {
         // cos and sin of -delta against those of delta, bit for bit: then
         // every product keeps or flips its sign exactly and so do the sums.
         for (std::size_t a = 0; a < b && plane.source == static_cast<std::int32_t>(b); ++a) {
-            if (e.keptPlanes[a].source != static_cast<std::int32_t>(a)) continue;
-            const auto& other = e.keptTables[a].products[0];
+            if (e.recurringPlanes[a].source != static_cast<std::int32_t>(a)) continue;
+            const auto& other = e.recurringTables[a].products[0];
             bool same = true;
             bool mirrored = true;
             for (int i = 0; i < radialSteps; ++i) {
@@ -345,8 +44,8 @@ void layOutKeptPlanes(LineEvaluator& e) {
             if (same || mirrored) {
                 plane.source = static_cast<std::int32_t>(a);
                 plane.negateSine = !same;
-                plane.zeroSine = e.keptPlanes[a].zeroSine;
-                plane.offset = e.keptPlanes[a].offset;
+                plane.zeroSine = e.recurringPlanes[a].zeroSine;
+                plane.offset = e.recurringPlanes[a].offset;
             }
         }
         if (plane.source == static_cast<std::int32_t>(b)) {
@@ -355,39 +54,10 @@ void layOutKeptPlanes(LineEvaluator& e) {
                                      : static_cast<std::int32_t>(sumsDoubles);
         }
     }
-    storeReset(e.keptSums, static_cast<std::size_t>(offset));
+    storeReset(e.sumsStore, static_cast<std::size_t>(offset));
 }
 
-void giveBackAll(RetiredTables& retired) {
-    releaseVector(retired.chunks);
-    retired.keys.reset();
-    retired.slots.reset();
-    retired.lines = KeptLines{};
-    retired.chunkBytes = 0;
-}
-
-// The kept sums' memory moves to the retired tables, to go back to the system
-// a slice at a time (giveBackMemory); the store and its index start empty,
-// and the index comes back at its full size with the first kept line.
-void forgetKeptSums(LineEvaluator& e) {
-    RetiredTables& retired = e.retired;
-    ChunkedStore& store = e.keptSums;
-    if (!store.chunks.empty() || store.keys || e.sumsIndex.slots) {
-        giveBackAll(retired);
-        retired.chunkBytes = store.recordsPerChunk * store.recordDoubles * sizeof(double);
-        retired.chunks.swap(store.chunks);
-        retired.keys = std::move(store.keys);
-        retired.slots = std::move(e.sumsIndex.slots);
-    }
-    // The room for the lines' slots stays while the planes do.
-    e.keptLines.lines.clear();
-    e.keptLines.used = 0;
-    storeReset(store, store.recordDoubles);
-    indexRelease(e.sumsIndex);
-    e.keptLineV.clear();  // its slots and angular factors are no longer valid
-}
-
-void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
+void syncTerm(LineTables& e, std::int32_t n, std::int32_t m) {
     if (e.haveTerm && e.n == n && e.m == m) return;
     const bool sameOrders = e.haveTerm && e.m == m;
     e.haveTerm = true;
@@ -409,23 +79,23 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
         indexRelease(e.besselIndex);
         storeReset(e.besselRows, besselRowDoubles);
         e.lineStamp.clear();
-        e.lineSlotOf.clear();
+        e.valueOfRow.clear();
         releaseVector(e.lineV);
     }
     e.lineSumsValid = false;
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
         double u;
-        std::memcpy(&u, &e.keptPlanes[b].uBits, sizeof u);
-        fillPlane(e.keptTables[b], u, e.radialPowers);
+        std::memcpy(&u, &e.recurringPlanes[b].uBits, sizeof u);
+        fillPlane(e.recurringTables[b], u, e.radialPowers);
     }
-    forgetKeptSums(e);
+    forgetSums(e);
 }
 
 // The 18 sums of one kept plane, out of a record, a pair to a register: the
 // sines 0 (+0, as a sum of zeros from +0 is) or negated where the record
 // holds another plane's.
-[[gnu::always_inline]] inline void keptPlanePairs(const KeptPlane& plane, const double* record,
-                                                  simd::Double2 (&pairs)[pupilPairCount]) {
+[[gnu::always_inline]] inline void recurringPlanePairs(const RecurringPlane& plane, const double* record,
+                                                       simd::Double2 (&pairs)[pupilPairCount]) {
     const double* block = record + plane.offset;
     if (plane.zeroSine) {
         for (std::size_t k = 0; k < pairCount; ++k) pairs[k] = simd::loadLow(block + k);
@@ -438,7 +108,7 @@ void syncTerm(LineEvaluator& e, std::int32_t n, std::int32_t m) {
 
 // Sums of every distinct kept plane at v, into a new record. A section
 // column that shares a kept plane's u finds its Bessel rows kept already.
-void fillKeptRecord(LineEvaluator& e, double v, double* record) {
+void fillSumsRecord(LineTables& e, double v, double* record) {
     const double* row = nullptr;
     const std::int32_t kept = indexFind(e.besselIndex, e.besselRows, bitsOf(v));
     if (kept >= 0) {
@@ -449,10 +119,10 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
         row = e.besselScratch.data();
     }
     PupilSums sums;
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        const KeptPlane& plane = e.keptPlanes[b];
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
+        const RecurringPlane& plane = e.recurringPlanes[b];
         if (plane.source != static_cast<std::int32_t>(b)) continue;
-        pupilSums(e.keptTables[b], row, sums);
+        pupilSums(e.recurringTables[b], row, sums);
         double* block = record + plane.offset;
         for (std::size_t k = 0; k < pairCount; ++k) {
             if (plane.zeroSine) {
@@ -465,48 +135,25 @@ void fillKeptRecord(LineEvaluator& e, double v, double* record) {
     }
 }
 
-void ensureSumsIndex(LineEvaluator& e) {
-    if (e.sumsIndex.slots) return;
+void ensureSumsIndex(LineTables& e) {
+    if (e.sumsIndex.cells) return;
     // No more values than the store may hold, whatever the caller expects.
-    const std::size_t recordBytes = e.keptSums.recordDoubles * sizeof(double);
+    const std::size_t recordBytes = e.sumsStore.recordDoubles * sizeof(double);
     const std::size_t storable = recordBytes == 0 ? 0 : e.sumsLimitBytes / recordBytes + 1;
-    const std::size_t expected = e.keptExpected < storable ? e.keptExpected : storable;
+    const std::size_t expected = e.recurringValuesExpected < storable ? e.recurringValuesExpected : storable;
     indexReset(e.sumsIndex, expected);
-    storeReserveKeys(e.keptSums, expected);
+    storeReserveKeys(e.sumsStore, expected);
 }
 
-// The record of key, found by the index or appended to the store (made is
-// then true); -1 when the store would pass its limit.
-std::int32_t findOrAppend(BitsIndex& index, ChunkedStore& store, std::uint64_t key, std::size_t limitBytes,
-                          bool& made) {
-    made = false;
-    std::int32_t slot = indexFind(index, store, key);
-    if (slot >= 0) return slot;
-    slot = storeAppend(store, key, limitBytes);
-    if (slot < 0) return -1;
-    indexInsert(index, store, slot);
-    made = true;
-    return slot;
-}
-
-// The record of the kept sums at v, made now if it is new: -1 for a v that is
-// no number, -2 when the store is full.
-std::int32_t keptSlot(LineEvaluator& e, double v) {
-    if (!std::isfinite(v)) return -1;
+// The record of the kept sums at v, made now if it is new: pixelNoNumber for a
+// v that is no number, pixelStoreFull when the store is full.
+std::int32_t sumsRecordOf(LineTables& e, double v) {
+    if (!std::isfinite(v)) return pixelNoNumber;
     bool made = false;
-    const std::int32_t slot = findOrAppend(e.sumsIndex, e.keptSums, bitsOf(v), e.sumsLimitBytes, made);
-    if (slot < 0) return -2;
-    if (made) fillKeptRecord(e, v, storeAt(e.keptSums, static_cast<std::size_t>(slot)));
-    return slot;
-}
-
-// The kept Bessel row of a finite v, made now if it is new; -1 when the store
-// is full.
-std::int32_t besselSlot(LineEvaluator& e, double v) {
-    bool made = false;
-    const std::int32_t row = findOrAppend(e.besselIndex, e.besselRows, bitsOf(v), e.besselLimitBytes, made);
-    if (made) fillBesselRow(v, e.orders, storeAt(e.besselRows, static_cast<std::size_t>(row)));
-    return row;
+    const std::int32_t record = findOrAppend(e.sumsIndex, e.sumsStore, bitsOf(v), e.sumsLimitBytes, made);
+    if (record < 0) return pixelStoreFull;
+    if (made) fillSumsRecord(e, v, storeAt(e.sumsStore, static_cast<std::size_t>(record)));
+    return record;
 }
 
 // A pixel whose line holds, count - k places from its start, the same v and
@@ -519,228 +166,134 @@ bool mirrorsEarlier(std::int32_t count, const double* v, const double* phi, std:
            bitsOf(phi[mirror]) == bitsOf(-phi[k]);
 }
 
-// The slots of an earlier kept line with this line's length and first v,
+// The records of an earlier recurring line with this line's length and first v,
 // or none.
-const std::int32_t* knownKeptLine(const LineEvaluator& e, std::int32_t count, const double* v) {
+const std::int32_t* knownLineMap(const LineTables& e, std::int32_t count, const double* v) {
     const std::uint64_t first = bitsOf(v[0]);
-    for (const KeptLineSlots& line : e.keptLines.lines) {
-        if (line.count == count && line.firstV == first) return e.keptLines.slots.get() + line.offset;
+    for (const LineRecordMap& line : e.lineMaps.lines) {
+        if (line.count == count && line.firstV == first) return e.lineMaps.records.get() + line.offset;
     }
     return nullptr;
 }
 
-void rememberKeptLine(LineEvaluator& e, std::int32_t count, const double* v) {
-    KeptLines& kept = e.keptLines;
+void rememberLineMap(LineTables& e, std::int32_t count, const double* v) {
+    LineRecordMaps& maps = e.lineMaps;
     const auto length = static_cast<std::size_t>(count);
-    if (kept.slots.size() - kept.used < length || kept.lines.size() == kept.lines.capacity()) return;
-    std::copy(e.keptPixelSlot.begin(), e.keptPixelSlot.begin() + count, kept.slots.get() + kept.used);
-    kept.lines.push_back({count, bitsOf(v[0]), kept.used});
-    kept.used += length;
-}
-
-bool sameDoubles(const std::vector<double>& kept, std::int32_t count, const double* values) {
-    return kept.size() == static_cast<std::size_t>(count) &&
-           std::memcmp(kept.data(), values, kept.size() * sizeof(double)) == 0;
+    if (maps.records.size() - maps.used < length || maps.lines.size() == maps.lines.capacity()) return;
+    std::copy(e.lastLineRecords.begin(), e.lastLineRecords.begin() + count, maps.records.get() + maps.used);
+    maps.lines.push_back({count, bitsOf(v[0]), maps.used});
+    maps.used += length;
 }
 
 // Where each pixel's sums are, and its angular factors.
-void mapKeptLine(LineEvaluator& e, std::int32_t m, std::int32_t count, const double* v, const double* phi) {
+void mapRecurringLine(LineTables& e, std::int32_t m, std::int32_t count, const double* v, const double* phi) {
     const auto length = static_cast<std::size_t>(count);
-    e.keptPixelSlot.resize(length);
-    e.keptLineAngles.resize(length);
-    const std::int32_t* known = knownKeptLine(e, count, v);
+    e.lastLineRecords.resize(length);
+    e.lastLineAngles.resize(length);
+    const std::int32_t* known = knownLineMap(e, count, v);
     for (std::int32_t k = 0; k < count; ++k) {
-        std::int32_t& slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
+        std::int32_t& record = e.lastLineRecords[static_cast<std::size_t>(k)];
         if (mirrorsEarlier(count, v, phi, k)) {
-            slot = -3;
+            record = pixelMirrored;
             continue;
         }
         if (known) {
-            slot = known[k];
-            if (!(slot >= 0 && e.keptSums.keys[static_cast<std::size_t>(slot)] == bitsOf(v[k])))
-                slot = keptSlot(e, v[k]);
+            record = known[k];
+            if (!(record >= 0 && e.sumsStore.keys[static_cast<std::size_t>(record)] == bitsOf(v[k])))
+                record = sumsRecordOf(e, v[k]);
         } else {
-            slot = keptSlot(e, v[k]);
+            record = sumsRecordOf(e, v[k]);
         }
-        if (slot != -1) e.keptLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
+        if (record != pixelNoNumber)
+            e.lastLineAngles[static_cast<std::size_t>(k)] = angularFactors(m, phi[k]);
     }
-    if (!known) rememberKeptLine(e, count, v);
-    e.keptLineV.assign(v, v + count);
-    e.keptLinePhi.assign(phi, phi + count);
+    if (!known) rememberLineMap(e, count, v);
+    e.lastLineV.assign(v, v + count);
+    e.lastLinePhi.assign(phi, phi + count);
 }
 
-void keptLine(LineEvaluator& e, const PupilAberration& aberration, std::size_t planeIndex, double u,
-              std::int32_t count, const double* v, const double* phi, double* intensity) {
-    const KeptPlane& plane = e.keptPlanes[planeIndex];
+void recurringPlaneLine(LineTables& e, const PupilAberration& aberration, const PackedSeries& lineSeries,
+                        std::size_t planeIndex, double u, std::int32_t count, const double* v,
+                        const double* phi, double* intensity) {
+    // A copy of its own, which the stores to intensity cannot alias.
+    const PackedSeries series = lineSeries;
+    const RecurringPlane& plane = e.recurringPlanes[planeIndex];
     ensureSumsIndex(e);
     // The three focal images meet the same lines: one after the other, each
     // plane takes the map the first one made.
-    if (!sameDoubles(e.keptLineV, count, v) || !sameDoubles(e.keptLinePhi, count, phi))
-        mapKeptLine(e, aberration.m, count, v, phi);
+    if (!sameDoubles(e.lastLineV, count, v) || !sameDoubles(e.lastLinePhi, count, phi))
+        mapRecurringLine(e, aberration.m, count, v, phi);
 
-    const PackedSeries series(seriesFactors(aberration));
     PupilSums sums;
     simd::Double2 pairs[pupilPairCount];
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t slot = e.keptPixelSlot[static_cast<std::size_t>(k)];
-        if (slot == -3) {
+        const std::int32_t record = e.lastLineRecords[static_cast<std::size_t>(k)];
+        if (record == pixelMirrored) {
             intensity[k] = intensity[count - k];
             continue;
         }
-        if (slot == -1) {
+        if (record == pixelNoNumber) {
             // Only a v that is no number gets here; no layout makes one.
             intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
             continue;
         }
-        if (slot >= 0) {
-            keptPlanePairs(plane, storeAt(e.keptSums, static_cast<std::size_t>(slot)), pairs);
+        if (record >= 0) {
+            recurringPlanePairs(plane, storeAt(e.sumsStore, static_cast<std::size_t>(record)), pairs);
         } else {
             // The cache is full: compute this plane's sums and let them go.
             e.besselScratch.resize(besselRowDoubles);
             fillBesselRow(v[k], e.orders, e.besselScratch.data());
-            pupilSums(e.keptTables[planeIndex], e.besselScratch.data(), sums);
+            pupilSums(e.recurringTables[planeIndex], e.besselScratch.data(), sums);
             for (std::size_t q = 0; q < pairCount; ++q) pairs[q] = simd::load(sums.pair[q]);
         }
-        intensity[k] = packedIntensity(pairs, series, e.keptLineAngles[static_cast<std::size_t>(k)]);
+        intensity[k] = packedIntensity(pairs, series, e.lastLineAngles[static_cast<std::size_t>(k)]);
     }
-}
-
-// Which distinct v each pixel of a free line takes (pixelSlot, -1 for a v
-// that is no number) and where the Bessel values of each distinct v are.
-void mapFreeLine(LineEvaluator& e, std::int32_t count, const double* v) {
-    ++e.lineCounter;
-    if (e.lineCounter == 0) {
-        std::fill(e.lineStamp.begin(), e.lineStamp.end(), 0u);
-        e.lineCounter = 1;
-    }
-    e.lineSources.clear();
-    e.lineSources.reserve(static_cast<std::size_t>(count));
-    e.pixelSlot.resize(static_cast<std::size_t>(count));
-    for (std::int32_t k = 0; k < count; ++k) {
-        if (!std::isfinite(v[k])) {
-            e.pixelSlot[static_cast<std::size_t>(k)] = -1;
-            continue;
-        }
-        const std::int32_t row = besselSlot(e, v[k]);
-        const auto local = static_cast<std::int32_t>(e.lineSources.size());
-        if (row >= 0) {
-            const auto r = static_cast<std::size_t>(row);
-            if (e.lineStamp.size() <= r) {
-                e.lineStamp.resize(e.besselRows.records, 0u);
-                e.lineSlotOf.resize(e.besselRows.records, 0);
-            }
-            if (e.lineStamp[r] == e.lineCounter) {
-                e.pixelSlot[static_cast<std::size_t>(k)] = e.lineSlotOf[r];
-                continue;
-            }
-            e.lineStamp[r] = e.lineCounter;
-            e.lineSlotOf[r] = local;
-            e.lineSources.push_back(row);
-        } else {
-            e.lineSources.push_back(-1 - k);
-        }
-        e.pixelSlot[static_cast<std::size_t>(k)] = local;
-    }
-    e.lineV.assign(v, v + count);
-}
-
-// Every pixel of a free line from lineSums.
-void combineLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-                 const double* v, const double* phi, double* intensity) {
-    Combiner combiner(aberration);
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::int32_t slot = e.pixelSlot[static_cast<std::size_t>(k)];
-        if (slot < 0) {
-            intensity[k] = diffractionIntensity(u, v[k], phi[k], aberration);
-        } else {
-            intensity[k] = combiner.intensity(e.lineSums[static_cast<std::size_t>(slot)], phi[k]);
-        }
-    }
-}
-
-void freeLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-              const double* v, const double* phi, double* intensity) {
-    fillPlane(e.lineTable, u, e.radialPowers);
-    // Kept Bessel rows never move, so the same v values, bit for bit, map
-    // to the same rows.
-    const bool sameV = sameDoubles(e.lineV, count, v);
-    if (!sameV) mapFreeLine(e, count, v);
-
-    // At -u every defocus factor keeps its cosine and negates its sine, bit
-    // for bit (cos is even and sin odd by construction, but the table says
-    // so itself): each term of a sine sum flips its sign, and so does the
-    // sum, except that a sum of zeros is +0 either way, which 0 - S gives.
-    bool mirrored = sameV && e.lineSumsValid;
-    for (int i = 0; mirrored && i < radialSteps; ++i) {
-        mirrored = bitsOf(e.lineTable.products[0][i][0]) == bitsOf(e.lineFactors[i][0]) &&
-                   bitsOf(e.lineTable.products[0][i][1]) == bitsOf(-e.lineFactors[i][1]);
-    }
-    std::memcpy(e.lineFactors, e.lineTable.products[0], sizeof e.lineFactors);
-    // Sums made by negation are not negated back: only computed ones are
-    // the exact sums of their line.
-    e.lineSumsValid = !mirrored;
-    if (mirrored) {
-        for (PupilSums& sums : e.lineSums) {
-            for (auto& pair : sums.pair) pair[1] = 0.0 - pair[1];
-        }
-    } else {
-        e.lineSums.resize(e.lineSources.size());
-        for (std::size_t local = 0; local < e.lineSources.size(); ++local) {
-            const std::int32_t source = e.lineSources[local];
-            if (source >= 0) {
-                pupilSums(e.lineTable, storeAt(e.besselRows, static_cast<std::size_t>(source)),
-                          e.lineSums[local]);
-            } else {
-                e.besselScratch.resize(besselRowDoubles);
-                fillBesselRow(v[-1 - source], e.orders, e.besselScratch.data());
-                pupilSums(e.lineTable, e.besselScratch.data(), e.lineSums[local]);
-            }
-        }
-    }
-    combineLine(e, aberration, u, count, v, phi, intensity);
 }
 
 }  // namespace
 
-void keepPlanes(LineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues) {
-    bool same = e.keptPlanes.size() == static_cast<std::size_t>(count);
+void keepPlanes(LineEvaluator& evaluator, const double* u, std::int32_t count, std::size_t expectedValues) {
+    LineTables& e = evaluator.tables_;
+    bool same = e.recurringPlanes.size() == static_cast<std::size_t>(count);
     for (std::int32_t b = 0; same && b < count; ++b)
-        same = e.keptPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
+        same = e.recurringPlanes[static_cast<std::size_t>(b)].uBits == bitsOf(u[b]);
     exactKeepPlanes(e.exact, u, count, expectedValues);
     if (same) return;
-    forgetKeptSums(e);
-    if (e.keptLines.slots) {
-        std::swap(e.retired.lines, e.keptLines);
-        e.keptLines = KeptLines{};
+    forgetSums(e);
+    if (e.lineMaps.records) {
+        std::swap(e.retired.lines, e.lineMaps);
+        e.lineMaps = LineRecordMaps{};
     }
-    e.keptPlanes.assign(static_cast<std::size_t>(count), KeptPlane{});
-    e.keptTables.resize(static_cast<std::size_t>(count));
+    e.recurringPlanes.assign(static_cast<std::size_t>(count), RecurringPlane{});
+    e.recurringTables.resize(static_cast<std::size_t>(count));
     for (std::int32_t b = 0; b < count; ++b) {
-        e.keptPlanes[static_cast<std::size_t>(b)].uBits = bitsOf(u[b]);
-        fillPlane(e.keptTables[static_cast<std::size_t>(b)], u[b], e.radialPowers);
+        e.recurringPlanes[static_cast<std::size_t>(b)].uBits = bitsOf(u[b]);
+        fillPlane(e.recurringTables[static_cast<std::size_t>(b)], u[b], e.radialPowers);
     }
-    e.keptExpected = expectedValues;
+    e.recurringValuesExpected = expectedValues;
     layOutKeptPlanes(e);
-    forgetKeptSums(e);
+    forgetSums(e);
     if (count > 0) ensureSumsIndex(e);
 }
 
-void keepLines(LineEvaluator& e, std::int32_t lines, std::int32_t length) {
-    KeptLines& kept = e.keptLines;
-    if (lines <= 0 || length <= 0 || kept.slots) return;
+void keepLines(LineEvaluator& evaluator, std::int32_t lines, std::int32_t length) {
+    LineTables& e = evaluator.tables_;
+    LineRecordMaps& maps = e.lineMaps;
+    if (lines <= 0 || length <= 0 || maps.records) return;
     const std::size_t lineBytes =
-        static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(KeptLineSlots);
-    const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineSlotsLimitBytes / lineBytes);
+        static_cast<std::size_t>(length) * sizeof(std::int32_t) + sizeof(LineRecordMap);
+    const std::size_t room = std::min(static_cast<std::size_t>(lines), e.lineMapsLimitBytes / lineBytes);
     if (room == 0) return;
-    kept.lines.reserve(room);
-    kept.slots = SystemArray<std::int32_t>(room * static_cast<std::size_t>(length));
+    maps.lines.reserve(room);
+    maps.records = SystemArray<std::int32_t>(room * static_cast<std::size_t>(length));
 }
 
-void releasePlanes(LineEvaluator& e) {
+void releasePlanes(LineEvaluator& evaluator) {
+    LineTables& e = evaluator.tables_;
     exactReleasePlanes(e.exact);
-    keepPlanes(e, nullptr, 0, 0);
-    releaseVector(e.keptTables);
-    releaseVector(e.keptPlanes);
+    keepPlanes(evaluator, nullptr, 0, 0);
+    releaseVector(e.recurringTables);
+    releaseVector(e.recurringPlanes);
 }
 
 namespace {
@@ -752,37 +305,39 @@ bool tabulated(const PupilAberration& aberration) {
 }
 
 // The kept plane at u, or -1.
-std::int32_t keptPlaneAt(const LineEvaluator& e, double u) {
+std::int32_t recurringPlaneAt(const LineTables& e, double u) {
     const std::uint64_t uBits = bitsOf(u);
-    for (std::size_t b = 0; b < e.keptPlanes.size(); ++b) {
-        if (e.keptPlanes[b].uBits == uBits) return static_cast<std::int32_t>(b);
+    for (std::size_t b = 0; b < e.recurringPlanes.size(); ++b) {
+        if (e.recurringPlanes[b].uBits == uBits) return static_cast<std::int32_t>(b);
     }
     return -1;
 }
 
 }  // namespace
 
-bool prepareLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+bool prepareLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                  const double* v) {
+    LineTables& e = evaluator.tables_;
     if (count <= 0) return true;
     if (aberration.exact) return exactPrepareLine(e.exact, aberration, u, count, v);
     if (!tabulated(aberration)) return false;
     syncTerm(e, aberration.n, aberration.m);
-    if (keptPlaneAt(e, u) >= 0) {
+    if (recurringPlaneAt(e, u) >= 0) {
         ensureSumsIndex(e);
         for (std::int32_t k = 0; k < count; ++k) {
-            if (keptSlot(e, v[k]) == -2) return false;
+            if (sumsRecordOf(e, v[k]) == pixelStoreFull) return false;
         }
     } else {
         for (std::int32_t k = 0; k < count; ++k) {
-            if (std::isfinite(v[k]) && besselSlot(e, v[k]) < 0) return false;
+            if (std::isfinite(v[k]) && besselRecordOf(e, v[k]) < 0) return false;
         }
     }
     return true;
 }
 
-void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
+void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                   const double* v, const double* phi, double* intensity) {
+    LineTables& e = evaluator.tables_;
     if (count <= 0) return;
     if (aberration.exact) {
         exactEvaluateLine(e.exact, aberration, u, count, v, phi, intensity);
@@ -794,62 +349,15 @@ void evaluateLine(LineEvaluator& e, const PupilAberration& aberration, double u,
         return;
     }
     syncTerm(e, aberration.n, aberration.m);
-    const std::int32_t plane = keptPlaneAt(e, u);
+    // The aberration's series factors, once for the whole line.
+    const PackedSeries series(seriesFactors(aberration));
+    const std::int32_t plane = recurringPlaneAt(e, u);
     if (plane >= 0) {
-        keptLine(e, aberration, static_cast<std::size_t>(plane), u, count, v, phi, intensity);
+        recurringPlaneLine(e, aberration, series, static_cast<std::size_t>(plane), u, count, v, phi,
+                           intensity);
     } else {
-        freeLine(e, aberration, u, count, v, phi, intensity);
+        freeLine(e, aberration, series, u, count, v, phi, intensity);
     }
-}
-
-void giveBackMemory(LineEvaluator& e, std::size_t bytes) {
-    if (exactGiveBackMemory(e.exact, bytes)) return;
-    RetiredTables& retired = e.retired;
-    if (retired.keys) {
-        retired.keys.reset();
-    } else if (retired.slots) {
-        retired.slots.reset();
-    } else if (retired.lines.slots) {
-        retired.lines = KeptLines{};
-    } else {
-        for (std::size_t freed = 0; freed < bytes && !retired.chunks.empty(); freed += retired.chunkBytes)
-            retired.chunks.pop_back();
-        if (retired.chunks.empty()) releaseVector(retired.chunks);
-    }
-}
-
-void clearLineEvaluator(LineEvaluator& e) {
-    const std::size_t besselLimit = e.besselLimitBytes;
-    const std::size_t sumsLimit = e.sumsLimitBytes;
-    const std::size_t lineSlotsLimit = e.lineSlotsLimitBytes;
-    e = LineEvaluator{};
-    e.besselLimitBytes = besselLimit;
-    e.sumsLimitBytes = sumsLimit;
-    e.lineSlotsLimitBytes = lineSlotsLimit;
-}
-
-namespace {
-
-std::size_t keptLinesBytes(const KeptLines& kept) {
-    return kept.lines.capacity() * sizeof(KeptLineSlots) + kept.slots.size() * sizeof(std::int32_t);
-}
-
-}  // namespace
-
-std::size_t lineEvaluatorBytes(const LineEvaluator& e) {
-    const auto indexBytes = [](const BitsIndex& index) { return index.slots.size() * sizeof(std::int32_t); };
-    return sizeof(LineEvaluator) + exactLineEvaluatorBytes(e.exact) + indexBytes(e.besselIndex) + storeBytes(e.besselRows) +
-           indexBytes(e.sumsIndex) + storeBytes(e.keptSums) + e.retired.chunks.size() * e.retired.chunkBytes +
-           e.retired.keys.size() * sizeof(std::uint64_t) + e.retired.slots.size() * sizeof(std::int32_t) +
-           keptLinesBytes(e.keptLines) + keptLinesBytes(e.retired.lines) +
-           e.keptTables.capacity() * sizeof(PlaneTable) + e.keptPlanes.capacity() * sizeof(KeptPlane) +
-           (e.pixelSlot.capacity() + e.lineSlotOf.capacity()) * sizeof(std::int32_t) +
-           e.lineStamp.capacity() * sizeof(std::uint32_t) + e.lineSums.capacity() * sizeof(PupilSums) +
-           e.besselScratch.capacity() * sizeof(double) + e.lineV.capacity() * sizeof(double) +
-           e.lineSources.capacity() * sizeof(std::int32_t) +
-           (e.keptLineV.capacity() + e.keptLinePhi.capacity()) * sizeof(double) +
-           e.keptPixelSlot.capacity() * sizeof(std::int32_t) +
-           e.keptLineAngles.capacity() * sizeof(AngularFactors);
 }
 
 }  // namespace ondelis

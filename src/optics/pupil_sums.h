@@ -29,6 +29,21 @@ enum PupilPair : int {
     pupilPairCount
 };
 
+// The weight of each pair: 2 (from 2 pi / pi) times 1/k! of the series times
+// the factor of the cosine-power expansion. Both forms of the series read
+// them here, so that they cannot drift apart.
+constexpr double pairWeight[pupilPairCount] = {
+    2.0,         // pair00
+    2.0,         // pair1m
+    1.0 / 2.0,   // pair20
+    1.0 / 2.0,   // pair22m
+    1.0 / 4.0,   // pair3m
+    1.0 / 12.0,  // pair33m
+    1.0 / 32.0,  // pair40
+    1.0 / 24.0,  // pair42m
+    1.0 / 96.0,  // pair44m
+};
+
 // C(p, q) and S(p, q) of every pair, the radial sums of
 // cos/sin(delta) * R^p * J_q(v rho) * rho: C at [k][0], S at [k][1], so that
 // one pair's two sums fill one SSE2 register.
@@ -111,17 +126,16 @@ inline Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
     const double sigma = series.sigma;
     const auto& s = sums.pair;
 
-    // The weights are 2 (from 2 pi / pi) times 1/k! of the series times the
-    // factor of the cosine-power expansion.
-    const Complex p00 = scaled(2.0 * 1.0, s[pair00]);
-    const Complex p1m = turn(scaled(2.0 * angle.cos1, s[pair1m]), m);
-    const Complex p20 = scaled((1.0 / 2.0) * 1.0, s[pair20]);
-    const Complex p22m = scaled((sigma * (1.0 / 2.0)) * angle.cos2, s[pair22m]);
-    const Complex p3m = turn(scaled((1.0 / 4.0) * angle.cos1, s[pair3m]), m);
-    const Complex p33m = turn(scaled((1.0 / 12.0) * angle.cos3, s[pair33m]), 3 * m);
-    const Complex p40 = scaled((1.0 / 32.0) * 1.0, s[pair40]);
-    const Complex p42m = scaled((sigma * (1.0 / 24.0)) * angle.cos2, s[pair42m]);
-    const Complex p44m = scaled((1.0 / 96.0) * angle.cos4, s[pair44m]);
+    const double(&w)[pupilPairCount] = pairWeight;
+    const Complex p00 = scaled(w[pair00] * 1.0, s[pair00]);
+    const Complex p1m = turn(scaled(w[pair1m] * angle.cos1, s[pair1m]), m);
+    const Complex p20 = scaled(w[pair20] * 1.0, s[pair20]);
+    const Complex p22m = scaled((sigma * w[pair22m]) * angle.cos2, s[pair22m]);
+    const Complex p3m = turn(scaled(w[pair3m] * angle.cos1, s[pair3m]), m);
+    const Complex p33m = turn(scaled(w[pair33m] * angle.cos3, s[pair33m]), 3 * m);
+    const Complex p40 = scaled(w[pair40] * 1.0, s[pair40]);
+    const Complex p42m = scaled((sigma * w[pair42m]) * angle.cos2, s[pair42m]);
+    const Complex p44m = scaled(w[pair44m] * angle.cos4, s[pair44m]);
 
     const Complex t0 = p00;
     const Complex t1 = p1m;

@@ -78,13 +78,11 @@ TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
     const std::size_t during = lineEvaluatorBytes(evaluator);
     const std::size_t pagesDuring = systemPagesHeld();
     while (state.newTermPending == 0) animationTick(animation);
-    EXPECT_TRUE(evaluator.keptPlanes.empty());
-    EXPECT_EQ(evaluator.keptSums.chunks.size(), 0u);
-    EXPECT_EQ(evaluator.sumsIndex.slots.size(), 0u);
+    EXPECT_EQ(evaluator.recurringPlaneCount(), 0u);
+    EXPECT_EQ(evaluator.sumsBytes(), 0u);
     for (int tick = 0; tick < 10; ++tick) animationTick(animation);
     EXPECT_EQ(state.phase, phaseWavefrontMap);
-    EXPECT_TRUE(evaluator.retired.chunks.empty());
-    EXPECT_EQ(evaluator.retired.keys.size() + evaluator.retired.slots.size(), 0u);
+    EXPECT_EQ(evaluator.retiredBytes(), 0u);
     EXPECT_LT(lineEvaluatorBytes(evaluator), during / 2);
     EXPECT_LT(systemPagesHeld(), pagesDuring / 4);
 }

@@ -46,8 +46,7 @@ TEST_P(ExactLines, EveryPixelHasExactIntensitysBits) {
             const ScreenLayout layout = computeLayout(full ? 160 : size.first, full ? 120 : size.second);
             LineEvaluator evaluator;
             if (full) {
-                evaluator.exact.keptLimitBytes = 0;
-                evaluator.exact.rowsLimitBytes = 0;
+                evaluator.setExactLimitBytes(0, 0);
             }
             PixelLine line;
             const std::int32_t W = layout.sectionHalfWidth;

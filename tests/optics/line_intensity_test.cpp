@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Terms, EveryTerm, testing::Range(0, aberrationTermCount
 TEST(LineEvaluator, KeepsTheBitsWithFullCachesAndAcrossTerms) {
     const ScreenLayout layout = computeLayout(1023, 767);
     LineEvaluator evaluator;
-    evaluator.besselLimitBytes = std::size_t{1} << 19;  // one chunk: part of the section's 186 values
-    evaluator.sumsLimitBytes = 0;
+    evaluator.setBesselLimitBytes(std::size_t{1} << 19);  // one chunk: part of the section's 186 values
+    evaluator.setSumsLimitBytes(0);
     for (int index : {4, 6, 15}) {
         const PupilAberration aberration{aberrationTerms[index].n, aberrationTerms[index].m, 2.0};
         EXPECT_EQ(termMismatches(evaluator, layout, aberration, {-339, 200}, {-185, 184}, 3.0), 0);
     }
-    evaluator.sumsLimitBytes = std::size_t{192} << 20;
+    evaluator.setSumsLimitBytes(std::size_t{192} << 20);
     const ScreenLayout preview = computeLayout(152, 112);
     const PupilAberration coma{3, 1, 1.5};
     EXPECT_EQ(termMismatches(evaluator, preview, coma, {-49, 20}, {-22, -3, 3, 21}, 0.0), 0);
@@ -169,19 +169,19 @@ TEST(LineEvaluator, PreparedLinesOnlyLookUpAndKeepTheBits) {
     setSectionColumn(line, layout, -layout.sectionHalfWidth);
     ASSERT_TRUE(
         prepareLine(evaluator, aberration, line.u, static_cast<std::int32_t>(line.v.size()), line.v.data()));
-    const std::size_t besselRows = evaluator.besselRows.records;
+    const std::size_t besselRows = evaluator.besselRowCount();
     EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
-    EXPECT_EQ(evaluator.besselRows.records, besselRows);
+    EXPECT_EQ(evaluator.besselRowCount(), besselRows);
 
     keepFocalPlanes(evaluator, layout, 5.0);
     setFocalRow(line, layout, focalPlaneDefocus(2, 5.0), -layout.halfHeight + 3);
     ASSERT_TRUE(prepareLine(evaluator, aberration, focalPlaneDefocus(0, 5.0),
                             static_cast<std::int32_t>(line.v.size()), line.v.data()));
-    const std::size_t kept = evaluator.keptSums.records;
+    const std::size_t kept = evaluator.sumsRecordCount();
     EXPECT_EQ(mismatches(evaluator, aberration, line), 0);
-    EXPECT_EQ(evaluator.keptSums.records, kept);
+    EXPECT_EQ(evaluator.sumsRecordCount(), kept);
 
-    evaluator.sumsLimitBytes = 0;
+    evaluator.setSumsLimitBytes(0);
     releasePlanes(evaluator);
     keepFocalPlanes(evaluator, layout, 5.0);
     EXPECT_FALSE(
