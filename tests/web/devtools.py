@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import time
 
+from page_queries import PageQueries
+
 
 class WebSocket:
     def __init__(self, url, timeout):
@@ -89,7 +91,7 @@ class WebSocket:
             pass
 
 
-class Browser:
+class Browser(PageQueries):
     """One headless Chromium with a private profile, and one page in it."""
 
     def __init__(self, chromium="chromium", width=1024, height=768, timeout=60):
@@ -202,33 +204,6 @@ class Browser:
         self.command("Page.navigate", session=True, url=url)
         # The new document must be the one asked about.
         self.wait_for(lambda: self.evaluate("location.href") == url, "the page to open")
-
-    def wait_for(self, condition, what, timeout=None):
-        deadline = time.monotonic() + (timeout or self.timeout)
-        while True:
-            try:
-                if condition():
-                    return
-            except RuntimeError:
-                pass  # the document may be between two pages
-            if time.monotonic() > deadline:
-                raise TimeoutError("waited in vain for %s" % what)
-            time.sleep(0.05)
-
-    def canvas_rgb(self):
-        """(width, height, the canvas's pixels as RGB bytes)."""
-        value = self.evaluate("""(() => {
-            const c = document.getElementById('canvas');
-            const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            const rgb = new Uint8Array(c.width * c.height * 3);
-            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-              rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
-            }
-            let text = '';
-            for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-            return [c.width, c.height, btoa(text)];
-        })()""")
-        return value[0], value[1], base64.b64decode(value[2])
 
     def close(self):
         if getattr(self, "closed", False):

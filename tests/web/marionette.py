@@ -3,7 +3,6 @@ beyond Python's standard library: messages are JSON, each sent as its length,
 a colon and the text. The methods match devtools.Browser, so one test drives
 either browser."""
 
-import base64
 import json
 import os
 import shutil
@@ -13,6 +12,8 @@ import subprocess
 import tempfile
 import threading
 import time
+
+from page_queries import PageQueries
 
 # Run where a test can trust what it sees: no network of its own, no first-run
 # pages, content's console on stdout.
@@ -45,7 +46,7 @@ KEYS = {"Enter": "\ue007", "Tab": "\ue004", "ArrowLeft": "\ue012", "ArrowUp": "\
         "ArrowRight": "\ue014", "ArrowDown": "\ue015"}
 
 
-class Browser:
+class Browser(PageQueries):
     """One headless Firefox with a private profile, and one tab in it."""
 
     def __init__(self, firefox="firefox-esr", width=1024, height=768, timeout=60):
@@ -140,33 +141,6 @@ class Browser:
     def open(self, url):
         self.command("WebDriver:Navigate", url=url)
         self.wait_for(lambda: self.evaluate("location.href") == url, "the page to open")
-
-    def wait_for(self, condition, what, timeout=None):
-        deadline = time.monotonic() + (timeout or self.timeout)
-        while True:
-            try:
-                if condition():
-                    return
-            except RuntimeError:
-                pass  # the document may be between two pages
-            if time.monotonic() > deadline:
-                raise TimeoutError("waited in vain for %s" % what)
-            time.sleep(0.05)
-
-    def canvas_rgb(self):
-        """(width, height, the canvas's pixels as RGB bytes)."""
-        value = self.evaluate("""(() => {
-            const c = document.getElementById('canvas');
-            const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            const rgb = new Uint8Array(c.width * c.height * 3);
-            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-              rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
-            }
-            let text = '';
-            for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-            return [c.width, c.height, btoa(text)];
-        })()""")
-        return value[0], value[1], base64.b64decode(value[2])
 
     def press(self, key):
         """A real key press, as the keyboard gives it: down and up."""
