@@ -2,7 +2,6 @@
 term, settings and ticks, captions included, also in real time and after the
 screen's scale changes."""
 
-
 import page_lab as lab
 from page_lab import PixelsMatch, browser, click_step, open_and_finish, page_url, render, ticks_per_term
 from page_lab import setUpModule  # noqa: F401 (it starts the run's one browser)
