@@ -7,7 +7,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -211,14 +210,5 @@ class Browser(PageQueries):
         self.closed = True
         if self.socket:
             self.socket.close()
-        try:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            self.process.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            pass
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)  # helpers that outlived the browser
-        except ProcessLookupError:
-            pass
-        self.process.wait()
+        self.end_process()
         shutil.rmtree(self.profile, ignore_errors=True)

@@ -6,7 +6,6 @@ either browser."""
 import json
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
@@ -214,15 +213,6 @@ class Browser(PageQueries):
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             pass
-        try:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            self.process.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            pass
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)  # helpers that outlived the browser
-        except ProcessLookupError:
-            pass
-        self.process.wait()
+        self.end_process()
         self.reader.join(timeout=5)
         shutil.rmtree(self.profile, ignore_errors=True)

@@ -1,7 +1,11 @@
-"""What both browsers' harnesses ask of a page the same way, over their own
-evaluate(): waiting for a condition and reading the canvas's pixels."""
+"""What both browsers' harnesses do the same way: over their own evaluate(),
+waiting for a condition and reading the canvas's pixels; and ending the
+browser they started in a session of its own."""
 
 import base64
+import os
+import signal
+import subprocess
 import time
 
 
@@ -32,3 +36,17 @@ class PageQueries:
             return [c.width, c.height, btoa(text)];
         })()""")
         return value[0], value[1], base64.b64decode(value[2])
+
+    def end_process(self):
+        """Ends the browser, asked first and then forced, with every helper of
+        its session."""
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)  # helpers that outlived the browser
+        except ProcessLookupError:
+            pass
+        self.process.wait()
