@@ -7,24 +7,15 @@
 //
 // Each term runs twice and counts with its shorter time.
 
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "animation/animation.h"
 #include "animation/memory_raster.h"
 #include "optics/terms.h"
+#include "seconds_now.h"
 
 namespace {
-
-double secondsNow() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double cycleSeconds(std::int32_t width, std::int32_t height, std::int32_t term, std::int64_t& ticks) {
     using namespace ondelis;

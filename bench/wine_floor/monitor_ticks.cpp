@@ -10,8 +10,6 @@
 // its shorter time, which leaves out what other programs took of the core.
 // Prints each round's longest and mean tick, and the longest of all.
 
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +19,9 @@
 #include "animation/animation.h"
 #include "animation/memory_raster.h"
 #include "optics/terms.h"
+#include "seconds_now.h"
 
 namespace {
-
-double secondsNow() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct Monitor {
     explicit Monitor(int width, int height) : raster(width, height) {}

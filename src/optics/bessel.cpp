@@ -130,84 +130,12 @@ void allOrders(double x, std::int32_t maxOrder, double* out) {
 // Each lane has its own start: it stays at zero until the count reaches its
 // start, where it takes the 1 that the scalar recurrence starts from. Zeros
 // times a finite factor stay zeros, and adding the 0 of the other lane
-// changes nothing, so each lane runs exactly the scalar operations.
-void backwardQuad(const double* x, const std::int32_t* orders, std::int32_t orderCount, double* out) {
-    const std::int32_t s0 = startOrder(x[0], besselMaxOrder);
-    const std::int32_t s1 = startOrder(x[1], besselMaxOrder);
-    const std::int32_t s2 = startOrder(x[2], besselMaxOrder);
-    const std::int32_t s3 = startOrder(x[3], besselMaxOrder);
-    std::int32_t start = s0 > s1 ? s0 : s1;
-    if (s2 > start) start = s2;
-    if (s3 > start) start = s3;
-    const simd::Double2 xa = simd::make(x[0], x[1]);
-    const simd::Double2 xb = simd::make(x[2], x[3]);
-    const simd::Double2 one0 = simd::make(1.0, 0.0);
-    const simd::Double2 one1 = simd::make(0.0, 1.0);
-    simd::Double2 keptA[besselMaxOrder + 1];
-    simd::Double2 keptB[besselMaxOrder + 1];
-    simd::Double2 aboveA = simd::zero();
-    simd::Double2 aboveB = simd::zero();
-    simd::Double2 currentA = simd::zero();
-    simd::Double2 currentB = simd::zero();
-    simd::Double2 sumA = simd::zero();
-    simd::Double2 sumB = simd::zero();
-    for (std::int32_t k = start; k > 0; --k) {
-        if (k == s0) currentA = simd::add(currentA, one0);
-        if (k == s1) currentA = simd::add(currentA, one1);
-        if (k == s2) currentB = simd::add(currentB, one0);
-        if (k == s3) currentB = simd::add(currentB, one1);
-        if (k <= besselMaxOrder) {
-            keptA[k] = currentA;
-            keptB[k] = currentB;
-        }
-        if ((k & 1) == 0) {
-            sumA = simd::add(sumA, currentA);
-            sumB = simd::add(sumB, currentB);
-        }
-        const simd::Double2 twoK = simd::broadcast(2.0 * static_cast<double>(k));
-        const simd::Double2 belowA = simd::sub(simd::mul(simd::div(twoK, xa), currentA), aboveA);
-        const simd::Double2 belowB = simd::sub(simd::mul(simd::div(twoK, xb), currentB), aboveB);
-        aboveA = currentA;
-        aboveB = currentB;
-        currentA = belowA;
-        currentB = belowB;
-    }
-    keptA[0] = currentA;
-    keptB[0] = currentB;
-    const simd::Double2 two = simd::broadcast(2.0);
-    const simd::Double2 normA = simd::add(currentA, simd::mul(two, sumA));
-    const simd::Double2 normB = simd::add(currentB, simd::mul(two, sumB));
-    double* out0 = out;
-    double* out1 = out0 + orderCount;
-    double* out2 = out1 + orderCount;
-    double* out3 = out2 + orderCount;
-    for (std::int32_t t = 0; t < orderCount; ++t) {
-        double lanes[4];
-        simd::store(lanes, simd::div(keptA[orders[t]], normA));
-        simd::store(lanes + 2, simd::div(keptB[orders[t]], normB));
-        out0[t] = lanes[0];
-        out1[t] = lanes[1];
-        out2[t] = lanes[2];
-        out3[t] = lanes[3];
-    }
-}
-
-// The widest order the four-lane recurrence below keeps in registers' memory.
-constexpr std::int32_t wideMaxOrder = 255;
-
-// True where the scalar recurrence from `start` can never reach rescaleAbove:
-// each step grows the values by at most 2 start / x < 2^e.
-bool growthBounded(double x, std::int32_t start) {
-    int e = 0;
-    std::frexp(2.0 * static_cast<double>(start) / x, &e);
-    return static_cast<double>(start) * static_cast<double>(e) < 780.0;
-}
-
-// backward() and the division for four arguments at once, for the orders
-// 0, step, 2 step, ... up to maxOrder: backwardQuad's scheme with the
-// starts of maxOrder.
-void backwardQuadWide(const double* x, std::int32_t maxOrder, std::int32_t step, std::int32_t orderCount,
-                      double* out) {
+// changes nothing, so each lane runs exactly the scalar operations. Orders up
+// to maxOrder (at most KeptMax) are kept; out[j * orderCount + t] takes order
+// orderOf(t) of lane j.
+template <std::int32_t KeptMax, typename OrderOf>
+inline void backwardQuad(const double* x, std::int32_t maxOrder, std::int32_t orderCount, OrderOf orderOf,
+                         double* out) {
     const std::int32_t s0 = startOrder(x[0], maxOrder);
     const std::int32_t s1 = startOrder(x[1], maxOrder);
     const std::int32_t s2 = startOrder(x[2], maxOrder);
@@ -219,8 +147,8 @@ void backwardQuadWide(const double* x, std::int32_t maxOrder, std::int32_t step,
     const simd::Double2 xb = simd::make(x[2], x[3]);
     const simd::Double2 one0 = simd::make(1.0, 0.0);
     const simd::Double2 one1 = simd::make(0.0, 1.0);
-    simd::Double2 keptA[wideMaxOrder + 1];
-    simd::Double2 keptB[wideMaxOrder + 1];
+    simd::Double2 keptA[KeptMax + 1];
+    simd::Double2 keptB[KeptMax + 1];
     simd::Double2 aboveA = simd::zero();
     simd::Double2 aboveB = simd::zero();
     simd::Double2 currentA = simd::zero();
@@ -258,14 +186,26 @@ void backwardQuadWide(const double* x, std::int32_t maxOrder, std::int32_t step,
     double* out2 = out1 + orderCount;
     double* out3 = out2 + orderCount;
     for (std::int32_t t = 0; t < orderCount; ++t) {
+        const std::int32_t order = orderOf(t);
         double lanes[4];
-        simd::store(lanes, simd::div(keptA[t * step], normA));
-        simd::store(lanes + 2, simd::div(keptB[t * step], normB));
+        simd::store(lanes, simd::div(keptA[order], normA));
+        simd::store(lanes + 2, simd::div(keptB[order], normB));
         out0[t] = lanes[0];
         out1[t] = lanes[1];
         out2[t] = lanes[2];
         out3[t] = lanes[3];
     }
+}
+
+// The widest order the four-lane recurrence keeps for the exact model.
+constexpr std::int32_t wideMaxOrder = 255;
+
+// True where the scalar recurrence from `start` can never reach rescaleAbove:
+// each step grows the values by at most 2 start / x < 2^e.
+bool growthBounded(double x, std::int32_t start) {
+    int e = 0;
+    std::frexp(2.0 * static_cast<double>(start) / x, &e);
+    return static_cast<double>(start) * static_cast<double>(e) < 780.0;
 }
 
 void multipleOrders(double x, std::int32_t maxOrder, std::int32_t step, std::int32_t orderCount, double* out,
@@ -325,7 +265,9 @@ void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orde
         if (insideCount >= 2) {
             double lanes[4];
             for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
-            backwardQuad(lanes, orders, orderCount, out + static_cast<std::ptrdiff_t>(j) * orderCount);
+            backwardQuad<besselMaxOrder>(
+                lanes, besselMaxOrder, orderCount, [orders](std::int32_t t) { return orders[t]; },
+                out + static_cast<std::ptrdiff_t>(j) * orderCount);
         }
         for (std::int32_t i = j; i < j + 4; ++i) {
             if (insideCount < 2 || !inside[i - j])
@@ -363,8 +305,9 @@ void besselJMultiples(const double* x, std::int32_t count, std::int32_t step, st
             if (insideCount >= 2) {
                 double lanes[4];
                 for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
-                backwardQuadWide(lanes, maxOrder, step, orderCount,
-                                 out + static_cast<std::ptrdiff_t>(j) * orderCount);
+                backwardQuad<wideMaxOrder>(
+                    lanes, maxOrder, orderCount, [step](std::int32_t t) { return t * step; },
+                    out + static_cast<std::ptrdiff_t>(j) * orderCount);
             }
             for (std::int32_t i = j; i < j + 4; ++i) {
                 if (insideCount < 2 || !inside[i - j])

@@ -1,9 +1,9 @@
 #include "optics/exact_intensity.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "optics/bessel.h"
+#include "optics/double_bits.h"
 #include "optics/picture_math.h"
 #include "optics/radial.h"
 #include "optics/simd.h"
@@ -11,12 +11,6 @@
 namespace ondelis {
 
 namespace {
-
-std::uint64_t bitsOf(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
 
 // Gauss-Legendre nodes and weights on [0, 1]: Newton's method on P_N from
 // the usual cosine guesses, in a fixed number of steps so that every build

@@ -12,7 +12,7 @@ namespace ondelis {
 
 namespace {
 
-void syncTerm(ExactLineEvaluator& e, const PupilAberration& aberration) {
+void syncTerm(ExactTables& e, const PupilAberration& aberration) {
     const bool same = e.term.valid && e.term.n == aberration.n && e.term.m == aberration.m &&
                       e.term.alphaBits == bitsOf(aberration.coefficient);
     if (same) return;
@@ -30,7 +30,7 @@ std::size_t rowSize(const ExactNodes& nodes) {
 
 // The Bessel row of v in band `band`, kept when there is room; the first
 // double of a kept record is its band.
-const double* besselRow(ExactLineEvaluator& e, std::int32_t band, double v, bool keep, bool* full) {
+const double* besselRow(ExactTables& e, std::int32_t band, double v, bool keep, bool* full) {
     const ExactNodes& nodes = exactNodes(e.term, band);
     const std::uint64_t key = bitsOf(v);
     if (double* found = storeFind(e.rows, key)) {
@@ -48,7 +48,7 @@ const double* besselRow(ExactLineEvaluator& e, std::int32_t band, double v, bool
     return e.scratchRow.data();
 }
 
-const double* keptFactors(ExactLineEvaluator& e, std::int32_t band, std::size_t plane) {
+const double* keptFactors(ExactTables& e, std::int32_t band, std::size_t plane) {
     const std::size_t planes = e.keptU.size();
     if (e.keptFactors.empty()) e.keptFactors.resize(planes * exactBandCount);
     std::vector<double>& factors = e.keptFactors[static_cast<std::size_t>(band) * planes + plane];
@@ -61,14 +61,14 @@ const double* keptFactors(ExactLineEvaluator& e, std::int32_t band, std::size_t 
 }
 
 // A kept record: for each plane its band (as a double) and 2 x harmonics sums.
-std::size_t keptRecordSize(ExactLineEvaluator& e, double v) {
+std::size_t keptRecordSize(ExactTables& e, double v) {
     std::size_t size = 0;
     for (double u : e.keptU)
         size += 1 + 2 * static_cast<std::size_t>(exactNodes(e.term, exactBand(u, v)).harmonics);
     return size;
 }
 
-void fillKeptRecord(ExactLineEvaluator& e, double v, double* record) {
+void fillKeptRecord(ExactTables& e, double v, double* record) {
     std::int32_t rowBand = -1;
     std::vector<double> row;
     for (std::size_t p = 0; p < e.keptU.size(); ++p) {
@@ -85,7 +85,7 @@ void fillKeptRecord(ExactLineEvaluator& e, double v, double* record) {
     }
 }
 
-const double* keptRecord(ExactLineEvaluator& e, double v, bool* full) {
+const double* keptRecord(ExactTables& e, double v, bool* full) {
     const std::uint64_t key = bitsOf(v);
     if (const double* found = storeFind(e.kept, key)) return found;
     const std::size_t size = keptRecordSize(e, v);
@@ -99,15 +99,15 @@ const double* keptRecord(ExactLineEvaluator& e, double v, bool* full) {
     return record;
 }
 
-std::int32_t keptPlaneAt(const ExactLineEvaluator& e, double u) {
+std::int32_t keptPlaneAt(const ExactTables& e, double u) {
     for (std::size_t p = 0; p < e.keptU.size(); ++p) {
         if (bitsOf(e.keptU[p]) == bitsOf(u)) return static_cast<std::int32_t>(p);
     }
     return -1;
 }
 
-void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, const double* v,
-              const double* phi, double* intensity) {
+void keptLine(ExactTables& e, std::size_t plane, std::int32_t count, const double* v, const double* phi,
+              double* intensity) {
     const std::int32_t m = e.term.m;
     const auto n = static_cast<std::size_t>(count);
     const bool sameAngles =
@@ -182,7 +182,7 @@ void keptLine(ExactLineEvaluator& e, std::size_t plane, std::int32_t count, cons
     }
 }
 
-const double* lineFactorsFor(ExactLineEvaluator& e, std::int32_t band, double u) {
+const double* lineFactorsFor(ExactTables& e, std::int32_t band, double u) {
     std::vector<double>& factors = e.lineFactors[band];
     if (!e.lineFactorsValid[band] || e.lineFactorsU[band] != bitsOf(u)) {
         const ExactNodes& nodes = exactNodes(e.term, band);
@@ -194,7 +194,7 @@ const double* lineFactorsFor(ExactLineEvaluator& e, std::int32_t band, double u)
     return factors.data();
 }
 
-void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double* v, const double* phi,
+void freeLine(ExactTables& e, double u, std::int32_t count, const double* v, const double* phi,
               double* intensity) {
     const std::int32_t m = e.term.m;
     const auto n = static_cast<std::size_t>(count);
@@ -282,7 +282,9 @@ void freeLine(ExactLineEvaluator& e, double u, std::int32_t count, const double*
 
 }  // namespace
 
-void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues) {
+void exactKeepPlanes(ExactLineEvaluator& evaluator, const double* u, std::int32_t count,
+                     std::size_t expectedValues) {
+    ExactTables& e = evaluator.tables_;
     bool same = e.keptU.size() == static_cast<std::size_t>(count);
     for (std::int32_t p = 0; same && p < count; ++p)
         same = bitsOf(e.keptU[static_cast<std::size_t>(p)]) == bitsOf(u[p]);
@@ -293,14 +295,16 @@ void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count,
     e.keptExpected = expectedValues;
 }
 
-void exactReleasePlanes(ExactLineEvaluator& e) {
-    exactKeepPlanes(e, nullptr, 0, 0);
+void exactReleasePlanes(ExactLineEvaluator& evaluator) {
+    ExactTables& e = evaluator.tables_;
+    exactKeepPlanes(evaluator, nullptr, 0, 0);
     e.keptU.shrink_to_fit();
     e.keptFactors.shrink_to_fit();
 }
 
-bool exactPrepareLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-                      const double* v) {
+bool exactPrepareLine(ExactLineEvaluator& evaluator, const PupilAberration& aberration, double u,
+                      std::int32_t count, const double* v) {
+    ExactTables& e = evaluator.tables_;
     if (count <= 0) return true;
     syncTerm(e, aberration);
     bool full = false;
@@ -315,8 +319,9 @@ bool exactPrepareLine(ExactLineEvaluator& e, const PupilAberration& aberration, 
     return !full;
 }
 
-void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-                       const double* v, const double* phi, double* intensity) {
+void exactEvaluateLine(ExactLineEvaluator& evaluator, const PupilAberration& aberration, double u,
+                       std::int32_t count, const double* v, const double* phi, double* intensity) {
+    ExactTables& e = evaluator.tables_;
     if (count <= 0) return;
     syncTerm(e, aberration);
     const std::int32_t plane = keptPlaneAt(e, u);
@@ -328,7 +333,8 @@ void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration,
     }
 }
 
-bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
+bool exactGiveBackMemory(ExactLineEvaluator& evaluator, std::size_t bytes) {
+    ExactTables& e = evaluator.tables_;
     if (!e.retiredPages.empty()) {
         e.retiredPages.pop_back();
         if (e.retiredPages.empty()) e.retiredPages.shrink_to_fit();
@@ -341,7 +347,8 @@ bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes) {
     return true;
 }
 
-std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e) {
+std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& evaluator) {
+    const ExactTables& e = evaluator.tables_;
     std::size_t bytes =
         storeBytes(e.rows) + storeBytes(e.kept) + e.retired.size() * chunkDoubles * sizeof(double);
     for (const auto& page : e.retiredPages) bytes += page.size() * sizeof(ExactSlot);

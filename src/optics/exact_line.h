@@ -29,13 +29,9 @@ struct ExactStore {
     std::size_t bytes = 0;
 };
 
-// The exact model's side of the line evaluator, with the same sharing as the
-// defined one: the Bessel rows of each v (every column of the section meets
-// the same v values), the sums of the kept planes for each v (the three focal
-// images, rows r and -r), the mirrored section column at -u (its sums are the
-// conjugates), and cos(m phi) of a line shared by its planes. Every pixel
-// gets exactly the bits of exactIntensity.
-struct ExactLineEvaluator {
+// Everything the exact model's line evaluator holds: its own, behind
+// ExactLineEvaluator.
+struct ExactTables {
     std::size_t rowsLimitBytes = std::size_t{32} << 20;
     std::size_t keptLimitBytes = std::size_t{192} << 20;
 
@@ -77,14 +73,43 @@ struct ExactLineEvaluator {
     std::vector<double> scratchSums;
 };
 
-void exactKeepPlanes(ExactLineEvaluator& e, const double* u, std::int32_t count, std::size_t expectedValues);
-void exactReleasePlanes(ExactLineEvaluator& e);
-bool exactPrepareLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-                      const double* v);
-void exactEvaluateLine(ExactLineEvaluator& e, const PupilAberration& aberration, double u, std::int32_t count,
-                       const double* v, const double* phi, double* intensity);
+// The exact model's side of the line evaluator, with the same sharing as the
+// defined one: the Bessel rows of each v (every column of the section meets
+// the same v values), the sums of the kept planes for each v (the three focal
+// images, rows r and -r), the mirrored section column at -u (its sums are the
+// conjugates), and cos(m phi) of a line shared by its planes. Every pixel
+// gets exactly the bits of exactIntensity.
+class ExactLineEvaluator {
+public:
+    // Bounds on the Bessel rows and on the kept planes' records; past them a
+    // value is computed and used but not kept.
+    void setLimitBytes(std::size_t rowsBytes, std::size_t recordsBytes) {
+        tables_.rowsLimitBytes = rowsBytes;
+        tables_.keptLimitBytes = recordsBytes;
+    }
+
+private:
+    ExactTables tables_;
+
+    friend void exactKeepPlanes(ExactLineEvaluator&, const double*, std::int32_t, std::size_t);
+    friend void exactReleasePlanes(ExactLineEvaluator&);
+    friend bool exactPrepareLine(ExactLineEvaluator&, const PupilAberration&, double, std::int32_t,
+                                 const double*);
+    friend void exactEvaluateLine(ExactLineEvaluator&, const PupilAberration&, double, std::int32_t,
+                                  const double*, const double*, double*);
+    friend bool exactGiveBackMemory(ExactLineEvaluator&, std::size_t);
+    friend std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator&);
+};
+
+void exactKeepPlanes(ExactLineEvaluator& evaluator, const double* u, std::int32_t count,
+                     std::size_t expectedValues);
+void exactReleasePlanes(ExactLineEvaluator& evaluator);
+bool exactPrepareLine(ExactLineEvaluator& evaluator, const PupilAberration& aberration, double u,
+                      std::int32_t count, const double* v);
+void exactEvaluateLine(ExactLineEvaluator& evaluator, const PupilAberration& aberration, double u,
+                       std::int32_t count, const double* v, const double* phi, double* intensity);
 // Gives back to the system about `bytes` of what was let go; false when nothing was left.
-bool exactGiveBackMemory(ExactLineEvaluator& e, std::size_t bytes);
-std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& e);
+bool exactGiveBackMemory(ExactLineEvaluator& evaluator, std::size_t bytes);
+std::size_t exactLineEvaluatorBytes(const ExactLineEvaluator& evaluator);
 
 }  // namespace ondelis

@@ -6,7 +6,7 @@ namespace ondelis {
 
 // The chunks and the index go back to the system a few a tick (freeing tens
 // of MiB at once would take milliseconds).
-void storeDrop(ExactStore& store, ExactLineEvaluator& e) {
+void storeDrop(ExactStore& store, ExactTables& e) {
     e.keptLineValid = false;
     for (auto& chunk : store.chunks) e.retired.push_back(std::move(chunk));
     for (auto& page : store.pages) e.retiredPages.push_back(std::move(page));

@@ -29,7 +29,7 @@ inline ExactSlot& slotAt(const ExactStore& store, std::size_t i) {
 
 // The chunks and the index go back to the system a few a tick (freeing tens
 // of MiB at once would take milliseconds).
-void storeDrop(ExactStore& store, ExactLineEvaluator& e);
+void storeDrop(ExactStore& store, ExactTables& e);
 
 void storeIndex(ExactStore& store, std::size_t expected);
 

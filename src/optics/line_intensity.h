@@ -125,8 +125,7 @@ public:
     void setSumsLimitBytes(std::size_t bytes) { tables_.sumsLimitBytes = bytes; }
     // The same for the exact model's tables: its Bessel rows and its records.
     void setExactLimitBytes(std::size_t rowsBytes, std::size_t recordsBytes) {
-        tables_.exact.rowsLimitBytes = rowsBytes;
-        tables_.exact.keptLimitBytes = recordsBytes;
+        tables_.exact.setLimitBytes(rowsBytes, recordsBytes);
     }
 
     // Bessel rows and records of sums kept now.

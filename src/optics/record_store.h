@@ -2,18 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "optics/double_bits.h"
 #include "optics/system_pages.h"
 
 namespace ondelis {
-
-inline std::uint64_t bitsOf(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 // Fixed-size records in chunks that never move, so that growing the store
 // never copies what is already there; each record is found by the bit

@@ -38,6 +38,19 @@ long allocationsWhile(Animation& animation, More more) {
     return allocations + static_cast<long>(systemPagesTaken() - pagesBefore);
 }
 
+// A running animation at 640 x 480 from term 11, on a plain memory raster:
+// a surface that recorded its calls would count its own allocations.
+class Ticks : public testing::Test {
+protected:
+    void SetUp() override { animationCreate(animation, raster, 640, 480, 11); }
+
+    SaverSettings settings;
+    ScreenLayout layout;
+    AnimationState state;
+    Animation animation{settings, layout, state};
+    MemoryRaster raster{640, 480};
+};
+
 // The line, its intensities and the evaluator's per-line scratch are kept
 // from tick to tick, and the evaluator's tables grow in blocks of 64 KiB and
 // more. So the map and the section, whose ticks build the tables ahead, make
@@ -45,13 +58,7 @@ long allocationsWhile(Animation& animation, More more) {
 // buffers made once a term, the later images' and columns' among them), and
 // the focal images, which find every value built, make none at all,
 // hand-overs included. The next term, with other orders, the same.
-TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
-    MemoryRaster raster(640, 480);
-    animationCreate(animation, raster, 640, 480, 11);
+TEST_F(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
     const std::int64_t aheadTicks = 2 * 114 + 2 * 211;  // the map's and the section's at 640 x 480
     for (int term = 0; term < 2; ++term) {
         const long ahead = allocationsWhile(animation, [&] { return state.phase < phaseFocalFirst; });
@@ -66,13 +73,7 @@ TEST(Ticks, TicksAllocateOnlyWhereTheTablesGrow) {
 // The focal planes' sums, the evaluator's largest table, are let go with the
 // last focal image, not held through the next term's map; their memory goes
 // back to the system over that map's first ticks, as the pages held show.
-TEST(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
-    MemoryRaster raster(640, 480);
-    animationCreate(animation, raster, 640, 480, 11);
+TEST_F(Ticks, FocalSumsGoWhenATermsImagesAreDone) {
     while (!(state.phase == phaseFocalLast && state.phaseStart == 0)) animationTick(animation);
     const LineEvaluator& evaluator = state.lineEvaluator;
     const std::size_t during = lineEvaluatorBytes(evaluator);

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "bessel_reference.h"
 #include "bessel_wide_reference.h"
 #include "optics/bessel.h"
+#include "optics/double_bits.h"
 
 namespace ondelis {
 namespace {
@@ -15,12 +15,6 @@ namespace {
 // Absolute error allowed against the 40-digit reference, for every order and
 // argument in the table.
 constexpr double tolerance = 4e-16;
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 TEST(BesselJ, MatchesHighPrecisionReference) {
     for (const BesselReference& row : besselReference) {
@@ -41,7 +35,7 @@ TEST(BesselJ, MatchesHighPrecisionReferenceBeyondTheDefinedRange) {
             << "J_" << row.order << "(" << row.x << ") = " << value << ", want " << row.value;
         all.resize(static_cast<std::size_t>(row.order) + 1);
         besselJAll(row.x, row.order, all.data());
-        EXPECT_EQ(bits(all.back()), bits(value)) << "J_" << row.order << "(" << row.x << ")";
+        EXPECT_EQ(bitsOf(all.back()), bitsOf(value)) << "J_" << row.order << "(" << row.x << ")";
     }
 }
 
@@ -81,7 +75,7 @@ TEST(BesselJ, EveryEntryPointGivesTheSameBits) {
             besselJOrders(xs.data(), static_cast<std::int32_t>(count), orders, 5, out.data());
             for (std::size_t j = 0; j < count; ++j) {
                 for (int t = 0; t < 5; ++t) {
-                    ASSERT_EQ(bits(out[j * 5 + t]), bits(besselJ(orders[t], xs[j])))
+                    ASSERT_EQ(bitsOf(out[j * 5 + t]), bitsOf(besselJ(orders[t], xs[j])))
                         << "J_" << orders[t] << "(" << xs[j] << ")";
                 }
             }
@@ -93,10 +87,10 @@ TEST(BesselJ, EveryEntryPointGivesTheSameBits) {
         for (int top = 0; top <= besselMaxOrder; top += 5) {
             double prefix[besselMaxOrder + 1];
             besselJAll(x, top, prefix);
-            for (int k = 0; k <= top; ++k) ASSERT_EQ(bits(prefix[k]), bits(all[k])) << x;
+            for (int k = 0; k <= top; ++k) ASSERT_EQ(bitsOf(prefix[k]), bitsOf(all[k])) << x;
         }
         for (int k = 0; k <= besselMaxOrder; ++k)
-            ASSERT_EQ(bits(besselJ(k, x)), bits(all[k])) << "J_" << k << "(" << x << ")";
+            ASSERT_EQ(bitsOf(besselJ(k, x)), bitsOf(all[k])) << "J_" << k << "(" << x << ")";
     }
 }
 

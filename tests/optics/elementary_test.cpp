@@ -9,16 +9,11 @@
 #include <limits>
 
 #include "elementary_reference.h"
+#include "optics/double_bits.h"
 #include "optics/elementary.h"
 
 namespace ondelis {
 namespace {
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 double evaluate(Elementary f, double x) {
     switch (f) {
@@ -52,7 +47,7 @@ const char* name(Elementary f) {
 TEST(Elementary, MatchesCorrectlyRoundedReference) {
     for (const ElementaryReference& row : elementaryReference) {
         const double value = evaluate(row.function, row.x);
-        EXPECT_EQ(bits(value), bits(row.value)) << name(row.function) << "(" << std::hexfloat << row.x
+        EXPECT_EQ(bitsOf(value), bitsOf(row.value)) << name(row.function) << "(" << std::hexfloat << row.x
                                                 << ") = " << value << ", want " << row.value;
     }
 }
@@ -155,7 +150,7 @@ TEST(Elementary, CorrectlyRoundedOnThePicturesArguments) {
             const double x = sweep.argument(arguments);
             const double value = sweep.own(x);
             double nearest;
-            if (nearestDouble(sweep.extended(x), nearest) && bits(value) != bits(nearest) && ++wrong <= 5) {
+            if (nearestDouble(sweep.extended(x), nearest) && bitsOf(value) != bitsOf(nearest) && ++wrong <= 5) {
                 ADD_FAILURE() << sweep.what << ": f(" << std::hexfloat << x << ") = " << value << ", want "
                               << nearest;
             }
@@ -165,9 +160,9 @@ TEST(Elementary, CorrectlyRoundedOnThePicturesArguments) {
     Arguments arguments;
     for (int i = 0; i < 100000; ++i) {
         const double x = std::ldexp(arguments.uniform(), static_cast<int>(arguments.next() % 80) - 60);
-        EXPECT_EQ(bits(roundedCos(-x)), bits(roundedCos(x))) << x;
-        EXPECT_EQ(bits(roundedSin(-x)), bits(-roundedSin(x))) << x;
-        EXPECT_EQ(bits(roundedAtan(-x)), bits(-roundedAtan(x))) << x;
+        EXPECT_EQ(bitsOf(roundedCos(-x)), bitsOf(roundedCos(x))) << x;
+        EXPECT_EQ(bitsOf(roundedSin(-x)), bitsOf(-roundedSin(x))) << x;
+        EXPECT_EQ(bitsOf(roundedAtan(-x)), bitsOf(-roundedAtan(x))) << x;
     }
 }
 

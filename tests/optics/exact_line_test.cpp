@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "animation/layout.h"
 #include "animation/pixel_line.h"
+#include "optics/double_bits.h"
 #include "optics/exact_intensity.h"
 #include "optics/line_intensity.h"
 #include "optics/terms.h"
@@ -14,16 +14,10 @@
 namespace ondelis {
 namespace {
 
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 void expectExactBits(const PixelLine& line, const PupilAberration& aberration, const char* what) {
     for (std::size_t k = 0; k < line.v.size(); ++k) {
         const double want = exactIntensity(line.u, line.v[k], line.phi[k], aberration);
-        ASSERT_EQ(bits(line.intensity[k]), bits(want))
+        ASSERT_EQ(bitsOf(line.intensity[k]), bitsOf(want))
             << what << " u " << line.u << " v " << line.v[k] << " phi " << line.phi[k];
     }
 }
@@ -96,8 +90,8 @@ TEST(ExactLines, TheDefaultStaysTheDefinedModel) {
     const PupilAberration defined{3, 1, 2.0};
     evaluatePixelLine(evaluator, defined, line);
     for (std::size_t k = 0; k < line.v.size(); ++k)
-        ASSERT_EQ(bits(line.intensity[k]),
-                  bits(diffractionIntensity(line.u, line.v[k], line.phi[k], defined)));
+        ASSERT_EQ(bitsOf(line.intensity[k]),
+                  bitsOf(diffractionIntensity(line.u, line.v[k], line.phi[k], defined)));
 }
 
 }  // namespace

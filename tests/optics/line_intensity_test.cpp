@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "animation/layout.h"
 #include "animation/pixel_line.h"
+#include "optics/double_bits.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
 #include "optics/terms.h"
 
 namespace ondelis {
 namespace {
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 // Evaluates the line, with the coordinates the phases give its pixels, and
 // compares every pixel with the definition; returns the number of pixels
@@ -28,7 +22,7 @@ int mismatches(LineEvaluator& evaluator, const PupilAberration& aberration, Pixe
     for (std::size_t k = 0; k < line.v.size(); ++k) {
         const double got = line.intensity[k];
         const double want = diffractionIntensity(line.u, line.v[k], line.phi[k], aberration);
-        if (bits(got) != bits(want)) {
+        if (bitsOf(got) != bitsOf(want)) {
             if (wrong++ < 3) {
                 ADD_FAILURE() << "n=" << aberration.n << " m=" << aberration.m
                               << " alpha=" << aberration.coefficient << " u=" << line.u << " v=" << line.v[k]

@@ -2,13 +2,8 @@
 
 #include "render_cli_fixture.h"
 
-namespace ondelis {
+namespace ondelis::test {
 namespace {
-
-using test::RenderCli;
-using test::RunResult;
-using test::readFile;
-namespace fs = std::filesystem;
 
 // Whatever signal ends a render, the hidden file goes with it, the old
 // picture stays, and the renderer still ends by that signal.
@@ -214,4 +209,4 @@ TEST_F(RenderCli, WriteStoppedByTheFileSizeLimitLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace ondelis
+}  // namespace ondelis::test

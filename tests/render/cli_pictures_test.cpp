@@ -2,13 +2,8 @@
 
 #include "render_cli_fixture.h"
 
-namespace ondelis {
+namespace ondelis::test {
 namespace {
-
-using test::RenderCli;
-using test::RunResult;
-using test::readFile;
-namespace fs = std::filesystem;
 
 std::vector<Color> readPng(const fs::path& path, int& width, int& height) {
     png_image image{};
@@ -217,4 +212,4 @@ TEST_F(RenderCli, DrawsTheModelThatOpticsOrTheSettingsChoose) {
 }
 
 }  // namespace
-}  // namespace ondelis
+}  // namespace ondelis::test

@@ -2,13 +2,8 @@
 
 #include "render_cli_fixture.h"
 
-namespace ondelis {
+namespace ondelis::test {
 namespace {
-
-using test::RenderCli;
-using test::RunResult;
-using test::readFile;
-namespace fs = std::filesystem;
 
 TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
     std::ofstream(work / "keep.png") << "keep";
@@ -151,4 +146,4 @@ TEST_F(RenderCli, SettingsMustBeARegularFileOfASaneSize) {
 }
 
 }  // namespace
-}  // namespace ondelis
+}  // namespace ondelis::test

@@ -6,30 +6,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "optics/exact_intensity.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
+#include "read_file.h"
 
 namespace ondelis {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
 
 struct Answer {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 class OpticsCli : public testing::Test {
 protected:

@@ -34,6 +34,7 @@
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
 #include "host/common/font.h"
+#include "read_file.h"
 #include "settings/settings.h"
 
 // What the renderer's command-line tests share: a scratch directory to run
@@ -50,13 +51,6 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-
-inline std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 // A scratch directory: the renderer runs inside work/, its output streams go
 // to capture/ so that work/ holds only what the renderer leaves there.

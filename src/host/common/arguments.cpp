@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace ondelis {
 
@@ -80,6 +82,21 @@ bool readSettingsFile(const std::string& path, std::string& text, std::string& e
     }
     if (descriptor >= 0) close(descriptor);
     return ok;
+}
+
+void printProgramError(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+}
+
+int runUnlessOutOfMemory(const char* program, int (*run)(int, char**), int argc, char** argv,
+                         void (*forget)()) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (forget) forget();
+        printProgramError(program, "out of memory");
+        return 1;
+    }
 }
 
 }  // namespace ondelis

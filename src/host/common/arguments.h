@@ -20,4 +20,14 @@ std::string quotedArgument(const std::string& text);
 // otherwise.
 bool readSettingsFile(const std::string& path, std::string& text, std::string& error);
 
+// One line on standard error, after the program's name.
+void printProgramError(const char* program, const std::string& message);
+
+// A command-line program's main: run(argc, argv), except that the one failure
+// the core can raise, a raster too large for the memory at hand, ends the
+// program with one line and status 1, once `forget` (where given) has dropped
+// what must not outlive it.
+int runUnlessOutOfMemory(const char* program, int (*run)(int, char**), int argc, char** argv,
+                         void (*forget)() = nullptr);
+
 }  // namespace ondelis

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +17,11 @@
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
+#include "host/common/arguments.h"
 #include "host/common/font.h"
+#include "host/common/random_source.h"
 #include "host/render/options.h"
 #include "host/render/output_file.h"
-#include "host/common/random_source.h"
 #include "optics/terms.h"
 #include "settings/ini_profile.h"
 #include "settings/settings.h"
@@ -58,9 +58,7 @@ constexpr const char* usageText =
     "an output path that cannot be written or is no regular file; 1 when writing\n"
     "the picture fails.\n";
 
-void printError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
-}
+void printError(const std::string& message) { printProgramError(programName, message); }
 
 // The render's progress, once it has taken a second. On a terminal one line
 // is rewritten in place, at most four times a second; anywhere else, such as
@@ -186,13 +184,7 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
-    // The one failure the core can raise: a raster too large for the memory
-    // at hand. It must not leave the hidden file behind.
-    try {
-        return ondelis::run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        ondelis::forgetPending();
-        ondelis::printError("out of memory");
-        return ondelis::exitFailure;
-    }
+    // Running out of memory must not leave the hidden file behind.
+    return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv,
+                                         ondelis::forgetPending);
 }

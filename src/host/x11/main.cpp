@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "animation/animation.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
+#include "host/common/arguments.h"
 #include "host/common/random_source.h"
 #include "host/common/font.h"
 #include "host/x11/options.h"
@@ -378,10 +378,5 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
-    try {
-        return ondelis::run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        ondelis::printError("out of memory");
-        return ondelis::exitFailure;
-    }
+    return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv);
 }

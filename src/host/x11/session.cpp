@@ -3,6 +3,8 @@
 
 #include "host/x11/session.h"
 
+#include "host/common/arguments.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,9 +26,7 @@ ErrorTrap errorTrap;
 int signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t stopRequested = 0;
 
-void printError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
-}
+void printError(const std::string& message) { printProgramError(programName, message); }
 
 std::string hexId(unsigned long id) {
     char text[32];
