@@ -95,49 +95,62 @@ def xorg_available():
     return None
 
 
-class XorgServer:
-    """An Xorg server with the dummy driver on a free display number; stop()
-    ends it and removes what it wrote."""
+def display_taken(number):
+    """Whether an X server holds, or held, the display: its lock or its socket."""
+    return os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number)
 
-    def __init__(self, config_text, directory):
+
+class XServer:
+    """An X server of this harness on the first free display of `displays`;
+    stop() ends it. Subclasses give its command line and how long it may take."""
+
+    displays = range(0)
+    name = "X"
+    start_limit = 30  # seconds for the server to answer
+    start_interval = 0.05
+    stop_limit = 10
+
+    def __init__(self, directory):
         self.directory = directory
-        self.config = os.path.join(directory, "xorg.conf")
-        self.log = os.path.join(directory, "xorg.log")
-        with open(self.config, "w") as f:
-            f.write(config_text)
         self.proc = None
         self.display = None
 
+    def argv(self, number):
+        raise NotImplementedError
+
+    def _up(self, proc, number):
+        """"up" once the server on `number` answers, "lost" when it ended or
+        another server took the number first (two harnesses that start on one
+        number at once both see the winner's socket), else None."""
+        if proc.poll() is not None:
+            return "lost"
+        try:
+            with open("/tmp/.X%d-lock" % number) as lock:
+                owner = int(lock.read().strip() or 0)
+        except (OSError, ValueError):
+            return None
+        if owner != proc.pid:
+            return "lost"
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            return None
+        try:
+            answered = subprocess.run(["xdpyinfo", "-display", ":%d" % number], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+        except subprocess.TimeoutExpired:
+            answered = False
+        return "up" if answered else None
+
     def start(self):
-        for number in range(200, 300):
-            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+        """The display number that the started server answers on."""
+        for number in self.displays:
+            if display_taken(number):
                 continue
-            output = open(os.path.join(self.directory, "xorg.out"), "wb")
-            proc = subprocess.Popen(
-                ["Xorg", ":%d" % number, "-config", self.config, "-logfile", self.log, "-nolisten", "tcp",
-                 "-noreset", "-novtswitch", "-sharevts"],
-                stdout=output, stderr=output, stdin=subprocess.DEVNULL, start_new_session=True,
-                preexec_fn=die_with_parent)
-            output.close()
-
-            def up():
-                if proc.poll() is not None:
-                    return "lost"
-                try:
-                    with open("/tmp/.X%d-lock" % number) as lock:
-                        owner = int(lock.read().strip() or 0)
-                except (OSError, ValueError):
-                    return None
-                if owner != proc.pid:
-                    return "lost"
-                if not os.path.exists("/tmp/.X11-unix/X%d" % number):
-                    return None
-                answered = subprocess.run(["xdpyinfo", "-display", ":%d" % number], stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL, timeout=30).returncode == 0
-                return "up" if answered else None
-
+            with open(os.path.join(self.directory, "%s.out" % self.name.lower()), "wb") as output:
+                proc = subprocess.Popen(self.argv(number), stdout=output, stderr=output, stdin=subprocess.DEVNULL,
+                                        start_new_session=True, preexec_fn=die_with_parent)
             try:
-                state = wait_until(up, 60, "Xorg :%d" % number, interval=0.2)
+                state = wait_until(lambda: self._up(proc, number), self.start_limit, "%s :%d" % (self.name, number),
+                                   interval=self.start_interval)
             except AssertionError:
                 state = "lost"
             if state == "up":
@@ -147,7 +160,8 @@ class XorgServer:
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
-        raise RuntimeError("no free X display for Xorg in :200 to :299; see %s" % self.log)
+        raise RuntimeError("no free X display for %s in :%d to :%d; see %s" % (
+            self.name, self.displays[0], self.displays[-1], self.directory))
 
     def stop(self):
         if self.proc is None:
@@ -155,11 +169,47 @@ class XorgServer:
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
-                self.proc.wait(timeout=20)
+                self.proc.wait(timeout=self.stop_limit)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
         self.proc = None
+
+
+class XvfbServer(XServer):
+    """Xvfb with one screen of (W, H) and the depth, on a display of `displays`."""
+
+    name = "Xvfb"
+
+    def __init__(self, directory, displays, size, depth=24):
+        super().__init__(directory)
+        self.displays = displays
+        self.size = "%dx%dx%d" % (size[0], size[1], depth)
+
+    def argv(self, number):
+        return ["Xvfb", ":%d" % number, "-screen", "0", self.size, "-nolisten", "tcp"]
+
+
+class XorgServer(XServer):
+    """An Xorg server with the dummy driver, on a display of :200 to :299."""
+
+    name = "Xorg"
+    displays = range(200, 300)
+    # Xorg loads its modules and sets up every head before it answers.
+    start_limit = 60
+    start_interval = 0.2
+    stop_limit = 20
+
+    def __init__(self, config_text, directory):
+        super().__init__(directory)
+        self.config = os.path.join(directory, "xorg.conf")
+        self.log = os.path.join(directory, "xorg.log")
+        with open(self.config, "w") as f:
+            f.write(config_text)
+
+    def argv(self, number):
+        return ["Xorg", ":%d" % number, "-config", self.config, "-logfile", self.log, "-nolisten", "tcp",
+                "-noreset", "-novtswitch", "-sharevts"]
 
 
 class Image:

@@ -24,63 +24,12 @@
 #include <string.h>
 #include <windows.h>
 
-static const char dialogTitle[] = "Ondelis  S.S.";
-static const DWORD waitLimitMs = 30000;
-
-static void pumpMessages(void) {
-    MSG m;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
-
-/* Waits while serving messages: the saver's dialog sends messages to its owner
-   (enabling and disabling it), and an owner that does not answer would stall it. */
-static BOOL waitServing(HANDLE object, DWORD ms) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        DWORD elapsed = GetTickCount() - start;
-        DWORD left = elapsed >= ms ? 0 : ms - elapsed;
-        DWORD r =
-            MsgWaitForMultipleObjects(object ? 1 : 0, object ? &object : NULL, FALSE, left, QS_ALLINPUT);
-        if (object && r == WAIT_OBJECT_0) return TRUE;
-        pumpMessages();
-        if (r == WAIT_TIMEOUT || left == 0) return FALSE;
-    }
-}
-
-struct Search {
-    DWORD pid;
-    HWND except;
-    HWND found;
-};
-
-static BOOL CALLBACK matchDialog(HWND w, LPARAM lp) {
-    struct Search* s = (struct Search*)lp;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid != s->pid || w == s->except || !IsWindowVisible(w)) return TRUE;
-    char cls[64] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    if (strcmp(cls, "#32770") != 0) return TRUE;
-    if (s->except == NULL) {
-        char title[128] = "";
-        GetWindowTextA(w, title, sizeof title);
-        if (strcmp(title, dialogTitle) != 0) return TRUE;
-    }
-    s->found = w;
-    return FALSE;
-}
+#include "helperkit.h"
 
 /* The saver's visible dialog window other than `except`; with no `except`, the
    one titled like the configuration dialog. */
-static HWND waitForDialog(DWORD pid, HWND except) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        struct Search s = {pid, except, NULL};
-        EnumWindows(matchDialog, (LPARAM)&s);
-        if (s.found) return s.found;
-        if (GetTickCount() - start >= waitLimitMs) return NULL;
-        waitServing(NULL, 50);
-    }
+static HWND waitForDialog(const PROCESS_INFORMATION* saver, HWND except) {
+    return waitForProcessWindow(saver, "#32770", except ? NULL : saverDialogTitle, except, waitLimitMs);
 }
 
 static LRESULT sendTo(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -106,10 +55,6 @@ static void readControls(HWND dialog) {
            (long)sendTo(GetDlgItem(dialog, 3010), BM_GETCHECK, 0, 0));
 }
 
-static LRESULT CALLBACK plainProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, msg, wp, lp);
-}
-
 static HWND makeWindow(const char* title, int x) {
     return CreateWindowExA(0, "OndelisDriverWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 10, 150, 100,
                            NULL, NULL, GetModuleHandleA(NULL), NULL);
@@ -131,12 +76,7 @@ static void expandArgs(const char* args, HWND a, HWND b, char* out, size_t size)
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof wc);
-    wc.lpfnWndProc = plainProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "OndelisDriverWindow";
-    RegisterClassA(&wc);
+    registerWindowClass("OndelisDriverWindow", DefWindowProcA, NULL, NULL);
     HWND a = makeWindow("Driver A", 10);
     HWND b = makeWindow("Driver B", 200);
     SetForegroundWindow(b);
@@ -145,11 +85,8 @@ int main(int argc, char** argv) {
     char args[1024], commandLine[2048];
     expandArgs(argv[2], a, b, args, sizeof args);
     snprintf(commandLine, sizeof commandLine, args[0] ? "\"%s\" %s" : "\"%s\"", argv[1], args);
-    STARTUPINFOA si;
     PROCESS_INFORMATION pi;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    if (!CreateProcessA(argv[1], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+    if (!startProgram(argv[1], commandLine, &pi)) {
         printf("error cannot start saver (%lu)\n", (unsigned long)GetLastError());
         return 1;
     }
@@ -161,7 +98,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc && !failed; ++i) {
         const char* op = argv[i];
         if (!dialog) {
-            dialog = waitForDialog(pi.dwProcessId, NULL);
+            dialog = waitForDialog(&pi, NULL);
             if (!dialog) {
                 printf("error no dialog\n");
                 failed = 1;
@@ -200,7 +137,7 @@ int main(int argc, char** argv) {
         } else if (!strcmp(op, "about") || !strcmp(op, "box")) {
             if (!strcmp(op, "about"))
                 PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(3015, BN_CLICKED), (LPARAM)GetDlgItem(dialog, 3015));
-            HWND box = waitForDialog(pi.dwProcessId, dialog);
+            HWND box = waitForDialog(&pi, dialog);
             if (!box) {
                 printf("error no %s box\n", op);
                 failed = 1;
@@ -223,15 +160,7 @@ int main(int argc, char** argv) {
         fflush(stdout);
     }
 
-    DWORD code = 0;
-    if (waitServing(pi.hProcess, failed ? 0 : waitLimitMs) && GetExitCodeProcess(pi.hProcess, &code)) {
-        printf("exit=%ld\n", (long)(LONG)code);
-    } else {
-        TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, 5000);
-        printf("exit=timeout\n");
-    }
-    fflush(stdout);
+    reportExit(pi.hProcess, failed ? 0 : waitLimitMs);
     DestroyWindow(a);
     DestroyWindow(b);
     return 0;

@@ -14,6 +14,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "helperkit.h"
+
 static const char* stopFile;
 
 static LRESULT CALLBACK parentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -33,13 +35,8 @@ static LRESULT CALLBACK parentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             fflush(stdout);
             return TRUE;
         }
-        case WM_TIMER:
-            if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) DestroyWindow(w);
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
     }
+    if (stopFileMessage(w, msg, stopFile)) return 0;
     return DefWindowProcA(w, msg, wp, lp);
 }
 
@@ -48,30 +45,20 @@ int main(int argc, char** argv) {
     int width = atoi(argv[1]), height = atoi(argv[2]);
     stopFile = argv[3];
 
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof wc);
-    wc.lpfnWndProc = parentProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.hbrBackground = (HBRUSH)GetStockObject(GRAY_BRUSH);
-    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
-    wc.lpszClassName = "OndelisPreviewParent";
-    RegisterClassA(&wc);
+    registerWindowClass("OndelisPreviewParent", parentProc, (HBRUSH)GetStockObject(GRAY_BRUSH),
+                        LoadCursor(NULL, IDC_ARROW));
 
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
     RECT r = {0, 0, width, height};
     AdjustWindowRect(&r, style, FALSE);
-    HWND w = CreateWindowExA(0, wc.lpszClassName, "Preview parent", style, 40, 40, r.right - r.left,
-                             r.bottom - r.top, NULL, NULL, wc.hInstance, NULL);
+    HWND w = CreateWindowExA(0, "OndelisPreviewParent", "Preview parent", style, 40, 40, r.right - r.left,
+                             r.bottom - r.top, NULL, NULL, GetModuleHandleA(NULL), NULL);
     if (!w) return 1;
     SetTimer(w, 1, 50, NULL);
     printf("parent hwnd=%lu\n", (unsigned long)(UINT_PTR)w);
     fflush(stdout);
 
-    MSG m;
-    while (GetMessageA(&m, NULL, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    runMessageLoop();
     printf("destroyed\n");
     fflush(stdout);
     return 0;

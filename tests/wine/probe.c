@@ -42,6 +42,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "helperkit.h"
+
 static unsigned long number(const char* text) { return strtoul(text, NULL, 0); }
 
 static HWND handle(const char* text) { return (HWND)(UINT_PTR)number(text); }
@@ -100,38 +102,21 @@ static BOOL CALLBACK countWindow(HWND w, LPARAM unused) {
 static const char* stopFile;
 
 static LRESULT CALLBACK plainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_TIMER && GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES) {
-        DestroyWindow(w);
-        return 0;
-    }
-    if (msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
+    if (stopFileMessage(w, msg, stopFile)) return 0;
     return DefWindowProcA(w, msg, wp, lp);
 }
 
 static int runWindow(const char* title) {
-    WNDCLASSA wc;
-    memset(&wc, 0, sizeof wc);
-    wc.lpfnWndProc = plainWindowProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.hbrBackground = (HBRUSH)GetStockObject(GRAY_BRUSH);
-    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
-    wc.lpszClassName = "OndelisProbeWindow";
-    RegisterClassA(&wc);
-    HWND w = CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120,
-                             NULL, NULL, wc.hInstance, NULL);
+    registerWindowClass("OndelisProbeWindow", plainWindowProc, (HBRUSH)GetStockObject(GRAY_BRUSH),
+                        LoadCursor(NULL, IDC_ARROW));
+    HWND w = CreateWindowExA(0, "OndelisProbeWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120,
+                             NULL, NULL, GetModuleHandleA(NULL), NULL);
     if (!w) return 1;
     SetForegroundWindow(w);
     SetTimer(w, 1, 50, NULL);
     printf("window hwnd=%lu\n", (unsigned long)(UINT_PTR)w);
     fflush(stdout);
-    MSG m;
-    while (GetMessageA(&m, NULL, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    runMessageLoop();
     return 0;
 }
 
@@ -270,29 +255,16 @@ int main(int argc, char** argv) {
         else
             snprintf(commandLine, sizeof commandLine, argc >= 5 ? "\"%s\" %s" : "\"%s\"", argv[3],
                      argc >= 5 ? argv[4] : "");
-        STARTUPINFOA si;
         PROCESS_INFORMATION pi;
-        memset(&si, 0, sizeof si);
-        si.cb = sizeof si;
         /* An empty program name lets the command line's first word find the
            program, as the platform does when it starts a saver by name. */
-        const char* program = argv[3][0] ? argv[3] : NULL;
-        if (!CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+        if (!startProgram(argv[3][0] ? argv[3] : NULL, commandLine, &pi)) {
             printf("error cannot start (%lu)\n", (unsigned long)GetLastError());
             return 1;
         }
         printf("started pid=%lu\n", (unsigned long)pi.dwProcessId);
         fflush(stdout);
-        DWORD code = 0;
-        if (WaitForSingleObject(pi.hProcess, number(argv[2])) == WAIT_OBJECT_0 &&
-            GetExitCodeProcess(pi.hProcess, &code)) {
-            printf("exit=%ld\n", (long)(LONG)code);
-        } else {
-            TerminateProcess(pi.hProcess, 99);
-            WaitForSingleObject(pi.hProcess, 5000);
-            printf("exit=timeout\n");
-        }
-        fflush(stdout);
+        reportExit(pi.hProcess, number(argv[2]));
         return 0;
     }
     if (!strcmp(cmd, "count") && argc >= 4) {
@@ -304,17 +276,14 @@ int main(int argc, char** argv) {
     }
     if (!strcmp(cmd, "pair") && argc >= 5) {
         char commandLine[2048];
-        STARTUPINFOA si;
         PROCESS_INFORMATION pi[2];
         HANDLE processes[2];
         DWORD deadline = GetTickCount() + number(argv[2]);
         int i;
         snprintf(commandLine, sizeof commandLine, "\"%s\" %s", argv[3], argv[4]);
-        memset(&si, 0, sizeof si);
-        si.cb = sizeof si;
         /* Nothing between the two starts but the call itself. */
         for (i = 0; i < 2; ++i) {
-            if (!CreateProcessA(argv[3], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi[i])) {
+            if (!startProgram(argv[3], commandLine, &pi[i])) {
                 printf("error cannot start (%lu)\n", (unsigned long)GetLastError());
                 if (i == 1) TerminateProcess(pi[0].hProcess, 99);
                 return 1;

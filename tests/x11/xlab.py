@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
-from labkit import Image, XorgServer, die_with_parent, read_png, wait_until  # noqa: E402,F401
+from labkit import Image, XorgServer, XvfbServer, die_with_parent, read_png, wait_until  # noqa: E402,F401
 
 
 # Displays of these tests; the Wine tests use :90 to :189.
@@ -80,9 +80,9 @@ class Lab:
         # An Xorg config (labkit.two_heads_config) for a dummy server of
         # several heads in place of Xvfb.
         self.xorg_config = xorg
-        self.xorg = None
+        self.server = None
         self.procs = []
-        self.xvfb = self.xwin = None
+        self.xwin = None
         self.tmp = tempfile.mkdtemp(prefix="ondelis-x11-%s-" % area)
         self.renders = {}
 
@@ -91,53 +91,15 @@ class Lab:
 
     def start(self):
         if self.xorg_config:
-            self.xorg = XorgServer(self.xorg_config, self.tmp)
-            self.display = ":%d" % self.xorg.start()
-            self.env = dict(os.environ, DISPLAY=self.display)
+            self.server = XorgServer(self.xorg_config, self.tmp)
         else:
-            self._start_xvfb()
+            self.server = XvfbServer(self.tmp, DISPLAYS, self.screen, self.depth)
+        self.display = ":%d" % self.server.start()
+        self.env = dict(os.environ, DISPLAY=self.display)
         self.xwin = subprocess.Popen([Paths.xwin], env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      preexec_fn=die_with_parent)
         self.procs.append(self.xwin)
         self._reply(30, "ready")
-
-    def _start_xvfb(self):
-        size = "%dx%dx%d" % (self.screen + (self.depth,))
-        for number in DISPLAYS:
-            if os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            proc = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", size, "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    preexec_fn=die_with_parent)
-            socket = "/tmp/.X11-unix/X%d" % number
-            deadline = time.monotonic() + 30
-            while proc.poll() is None and time.monotonic() < deadline:
-                if os.path.exists(socket) and self._owns(number, proc) and self._answers(number):
-                    self.xvfb = proc
-                    self.display = ":%d" % number
-                    self.env = dict(os.environ, DISPLAY=self.display)
-                    return
-                time.sleep(0.05)
-            # Another test took this display first.
-            if proc.poll() is None:
-                proc.kill()
-            proc.wait()
-        raise AssertionError("no free X display in :%d-:%d" % (DISPLAYS[0], DISPLAYS[-1]))
-
-    @staticmethod
-    def _owns(number, proc):
-        """Whether the display's lock names this server: when two tests start
-        on one number at once, the loser sees the winner's socket too."""
-        try:
-            with open("/tmp/.X%d-lock" % number) as lock:
-                return int(lock.read().strip() or 0) == proc.pid
-        except (OSError, ValueError):
-            return False
-
-    @staticmethod
-    def _answers(number):
-        return subprocess.run(["xdpyinfo", "-display", ":%d" % number], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0
 
     def stop(self):
         for proc in reversed(self.procs):
@@ -147,16 +109,9 @@ class Lab:
                 proc.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-        if self.xorg is not None:
-            self.xorg.stop()
-            self.xorg = None
-        if self.xvfb is not None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.server is not None:
+            self.server.stop()
+            self.server = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # The window helper.
