@@ -10,7 +10,6 @@ watched, drawn over black, which keeps the placing simple.
 """
 
 import os
-import subprocess
 import time
 import unittest
 

@@ -9,7 +9,6 @@ may write any file whatever its mode), so that a file's mode can refuse it.
 
 import os
 import shutil
-import stat
 import unittest
 
 import winelab
