@@ -37,10 +37,19 @@ std::int32_t startOrder(double x, std::int32_t maxOrder) {
 constexpr double rescaleAbove = 0x1p800;
 constexpr double rescaleBy = 0x1p-800;
 
+// True where the scalar recurrence from `start` can never reach rescaleAbove:
+// each step grows the values by at most 2 start / x < 2^e.
+bool growthBounded(double x, std::int32_t start) {
+    int e = 0;
+    std::frexp(2.0 * static_cast<double>(start) / x, &e);
+    return static_cast<double>(start) * static_cast<double>(e) < 780.0;
+}
+
 // Miller's backward recurrence J_(k-1) = (2k / x) J_k - J_(k+1) from an
 // arbitrary start, leaving p[k] proportional to J_k for k <= top; the result
 // is the factor that J_0 + 2 (J_2 + J_4 + ...) = 1 divides them by.
-double backward(double x, std::int32_t start, std::int32_t top, double* p) {
+template <bool MayOverflow>
+double backwardFrom(double x, std::int32_t start, std::int32_t top, double* p) {
     double above = 0.0;
     double current = 1.0;
     double evenSum = 0.0;
@@ -55,7 +64,7 @@ double backward(double x, std::int32_t start, std::int32_t top, double* p) {
         // overflows for high orders at small x; scaling everything kept so
         // far keeps the ratios. Orders up to 20 at x >= seriesBelow never
         // come near this, so their bits are those of the plain recurrence.
-        if (std::fabs(below) > rescaleAbove) {
+        if (MayOverflow && std::fabs(below) > rescaleAbove) {
             below = below * rescaleBy;
             current = current * rescaleBy;
             evenSum = evenSum * rescaleBy;
@@ -66,6 +75,13 @@ double backward(double x, std::int32_t start, std::int32_t top, double* p) {
     }
     p[0] = current;
     return current + 2.0 * evenSum;
+}
+
+// Where the values cannot reach rescaleAbove the test for it would never
+// pass, so leaving it out changes no bit; it costs a tenth of the time of
+// the pictures' orders, which are nearly all of the calls.
+double backward(double x, std::int32_t start, std::int32_t top, double* p) {
+    return growthBounded(x, start) ? backwardFrom<false>(x, start, top, p) : backwardFrom<true>(x, start, top, p);
 }
 
 // J_k(x) = (x/2)^k / k! (1 - (x/2)^2 / (k + 1)) for tiny x; the next term is
@@ -199,14 +215,6 @@ inline void backwardQuad(const double* x, std::int32_t maxOrder, std::int32_t or
 
 // The widest order the four-lane recurrence keeps for the exact model.
 constexpr std::int32_t wideMaxOrder = 255;
-
-// True where the scalar recurrence from `start` can never reach rescaleAbove:
-// each step grows the values by at most 2 start / x < 2^e.
-bool growthBounded(double x, std::int32_t start) {
-    int e = 0;
-    std::frexp(2.0 * static_cast<double>(start) / x, &e);
-    return static_cast<double>(start) * static_cast<double>(e) < 780.0;
-}
 
 void multipleOrders(double x, std::int32_t maxOrder, std::int32_t step, std::int32_t orderCount, double* out,
                     std::vector<double>& all) {
