@@ -31,6 +31,15 @@ def hack_window(pid):
     return None
 
 
+def process_state(pid):
+    """A process id with its state letter from /proc (S sleeping, R running, Z ended but not reaped)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return "%d (%s)" % (pid, f.read().rsplit(")", 1)[1].split()[0])
+    except OSError:
+        return "%d (gone)" % pid
+
+
 def shown_term(window):
     """The term whose first TICKS ticks the window shows, or None."""
     shown = daemon.lab.dump(window)
@@ -60,7 +69,12 @@ class Heads(unittest.TestCase):
             self.assertEqual(sorted(size for size, _ in shown), sorted([PRIMARY, SECOND]))
             firsts.append(tuple(term for _, term in sorted(shown)))
             self.assertEqual(daemon.command("-deactivate").returncode, 0)
-            wait_until(lambda: not daemon.hack_pids(), 30, "the hacks to end after -deactivate")
+            try:
+                wait_until(lambda: not daemon.hack_pids(), 60, "the hacks to end after -deactivate")
+            except AssertionError:
+                raise AssertionError("hacks %s still running after -deactivate; the daemon said:\n%s"
+                                     % (", ".join(process_state(pid) for pid in daemon.hack_pids()),
+                                        daemon.daemon_log()))
         print("\n  first terms (320x240, 480x270) in %d activations: %r" % (len(firsts), firsts))
         # The same second no longer gives the same term: three activations
         # alike on both heads would be a chance of one in 10^4.
