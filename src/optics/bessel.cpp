@@ -216,6 +216,26 @@ inline void backwardQuad(const double* x, std::int32_t maxOrder, std::int32_t or
 // The widest order the four-lane recurrence keeps for the exact model.
 constexpr std::int32_t wideMaxOrder = 255;
 
+// Which of the four arguments x[0..3] the four-lane recurrence serves, and
+// the arguments of its lanes: a lane it does not serve takes the last served
+// argument, and its results are overwritten by the scalar path after; each
+// lane's recurrence is its own. The count of served lanes (under 2 the group
+// does not run).
+template <typename Serves>
+std::int32_t fourLanes(const double* x, Serves serves, bool (&inside)[4], double (&lanes)[4]) {
+    std::int32_t insideCount = 0;
+    double stand = 0.0;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        inside[i] = serves(x[i]);
+        if (inside[i]) {
+            ++insideCount;
+            stand = x[i];
+        }
+    }
+    for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[i] : stand;
+    return insideCount;
+}
+
 void multipleOrders(double x, std::int32_t maxOrder, std::int32_t step, std::int32_t orderCount, double* out,
                     std::vector<double>& all) {
     all.resize(static_cast<std::size_t>(maxOrder) + 1);
@@ -257,22 +277,11 @@ void besselJOrders(const double* x, std::int32_t count, const std::int32_t* orde
     std::int32_t j = 0;
     for (; j + 3 < count; j += 4) {
         // An argument outside the recurrence's range (x = 0 at the pupil's
-        // centre) takes the scalar path; the others still run as a group,
-        // with the outside lanes given an inside lane's argument and their
-        // results then overwritten: each lane's recurrence is its own.
+        // centre) takes the scalar path; the others still run as a group.
         bool inside[4];
-        std::int32_t insideCount = 0;
-        double stand = 0.0;  // the last inside argument
-        for (std::int32_t i = 0; i < 4; ++i) {
-            inside[i] = inRecurrenceRange(x[j + i]);
-            if (inside[i]) {
-                ++insideCount;
-                stand = x[j + i];
-            }
-        }
+        double lanes[4];
+        const std::int32_t insideCount = fourLanes(x + j, inRecurrenceRange, inside, lanes);
         if (insideCount >= 2) {
-            double lanes[4];
-            for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
             backwardQuad<besselMaxOrder>(
                 lanes, besselMaxOrder, orderCount, [orders](std::int32_t t) { return orders[t]; },
                 out + static_cast<std::ptrdiff_t>(j) * orderCount);
@@ -296,23 +305,16 @@ void besselJMultiples(const double* x, std::int32_t count, std::int32_t step, st
         for (; j + 3 < count; j += 4) {
             // Lanes the recurrence cannot serve as the scalar form does (x
             // outside its range, or growth that would need rescaling) take
-            // the scalar path; the others run as a group, with those lanes
-            // given an inside lane's argument and their results then
-            // overwritten.
+            // the scalar path; the others run as a group.
             bool inside[4];
-            std::int32_t insideCount = 0;
-            double stand = 0.0;
-            for (std::int32_t i = 0; i < 4; ++i) {
-                const double xi = x[j + i];
-                inside[i] = inRecurrenceRange(xi) && growthBounded(xi, startOrder(xi, maxOrder));
-                if (inside[i]) {
-                    ++insideCount;
-                    stand = xi;
-                }
-            }
+            double lanes[4];
+            const std::int32_t insideCount = fourLanes(
+                x + j,
+                [maxOrder](double xi) {
+                    return inRecurrenceRange(xi) && growthBounded(xi, startOrder(xi, maxOrder));
+                },
+                inside, lanes);
             if (insideCount >= 2) {
-                double lanes[4];
-                for (std::int32_t i = 0; i < 4; ++i) lanes[i] = inside[i] ? x[j + i] : stand;
                 backwardQuad<wideMaxOrder>(
                     lanes, maxOrder, orderCount, [step](std::int32_t t) { return t * step; },
                     out + static_cast<std::ptrdiff_t>(j) * orderCount);

@@ -31,8 +31,6 @@ struct Combiner {
     }
 };
 
-// ---- term and planes -----------------------------------------------------
-
 // Which distinct v each pixel of a free line takes (pixelValue, pixelNoNumber for a v
 // that is no number) and where the Bessel values of each distinct v are.
 void mapFreeLine(LineTables& e, std::int32_t count, const double* v) {
