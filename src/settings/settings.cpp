@@ -88,7 +88,7 @@ void loadSettings(SaverSettings& settings, ProfileStore& store, const char* sect
     store.readString(section, aberrationKey, defaults.aberrationText, settings.aberrationText,
                      settingsTextSize);
     settings.exactOptics = store.readInt(section, exactOpticsKey, defaults.exactOptics);
-    settings.spanMonitors = store.readInt(section, spanMonitorsKey, 0);
+    settings.spanMonitors = store.readInt(section, spanMonitorsKey, defaults.spanMonitors);
 }
 
 bool writeIntSetting(ProfileStore& store, const char* section, const char* key, std::int32_t value) {

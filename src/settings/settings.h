@@ -7,8 +7,9 @@ namespace ondelis {
 
 constexpr std::size_t settingsTextSize = 128;  // 127 bytes of text and a zero
 
-// The six stored settings and the three numbers derived from them. The
-// initial values are the defaults, for every host and every reader.
+// The stored settings (the six keys of every settings file, and two that a
+// file holds only once they have been on) and the three numbers derived from
+// them. The initial values are the defaults, for every host and every reader.
 struct SaverSettings {
     std::int32_t linear = 0;
     std::int32_t logarithm = 1;
