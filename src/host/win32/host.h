@@ -52,6 +52,13 @@ constexpr const char previewTitle[] = "Preview";
 constexpr int mouseMoveThreshold = 4;
 constexpr DWORD promptDebounceMs = 200;
 
+// The saver window's timers. The animation's is SetTimer's id 0, killed by
+// the value SetTimer returned, which for a window's timer is only said to be
+// nonzero (1 in practice); the host's own ids stay clear of such values so
+// that killing the one never kills another.
+constexpr UINT_PTR displayCheckTimerId = 0x0D15;  // the display's shape, twice a second
+constexpr UINT_PTR pointerTravelTimerId = 0x7A7E;  // the pointer's travel, judged once the display settled
+
 // The exit code of a mode that faulted and was caught by the guard.
 constexpr std::int32_t faultExitCode = -1;
 

@@ -42,7 +42,6 @@ UINT_PTR animationTimer = 0;
 // Not every system tells a window when a monitor comes or goes or the screen
 // changes size (Wine sends nothing when the X server's outputs change), so
 // the full-screen saver also looks twice a second.
-constexpr UINT_PTR displayTimerId = 1;
 constexpr UINT displayCheckMs = 500;
 struct DisplayShape {
     RECT screen;
@@ -297,12 +296,12 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             animationTimer = SetTimer(window, 0, timerPeriodMs, nullptr);
             if (!hostState.previewMode) {
                 displayShape = currentDisplayShape();
-                SetTimer(window, displayTimerId, displayCheckMs, nullptr);
+                SetTimer(window, displayCheckTimerId, displayCheckMs, nullptr);
             }
             return 0;
         }
         case WM_TIMER:
-            if (wParam == displayTimerId) {
+            if (wParam == displayCheckTimerId) {
                 followDisplayChange(window);
                 return 0;
             }
@@ -336,7 +335,7 @@ LRESULT saverMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             ReleaseDC(window, windowDc);
             windowDc = nullptr;
             KillTimer(window, animationTimer);
-            if (!hostState.previewMode) KillTimer(window, displayTimerId);
+            if (!hostState.previewMode) KillTimer(window, displayCheckTimerId);
             return 0;
         default:
             return defaultSaverHandling(window, message, wParam, lParam);

@@ -14,7 +14,6 @@ namespace {
 void postCloseRequest(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
 
 // The pointer's travel waits this long for news of a display change.
-constexpr UINT_PTR travelTimerId = 2;
 constexpr UINT travelSettleMs = 250;
 bool travelPending = false;  // a later move must not put the judgement off again
 
@@ -178,8 +177,8 @@ ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message
             return saverMessageHandler(window, message, wParam, lParam);
 
         case WM_TIMER:
-            if (wParam == travelTimerId) {
-                KillTimer(window, travelTimerId);
+            if (wParam == pointerTravelTimerId) {
+                KillTimer(window, pointerTravelTimerId);
                 travelPending = false;
                 if (hostState.closeAllowed || followDisplayChange(window)) return 0;
                 return saverMessageHandler(window, WM_MOUSEMOVE, 0, 0);
@@ -208,7 +207,7 @@ ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message
                 GetCursorPos(&now);
                 if (std::abs(now.x - hostState.startCursorPos.x) + std::abs(now.y - hostState.startCursorPos.y) >
                     mouseMoveThreshold) {
-                    if (!travelPending) SetTimer(window, travelTimerId, travelSettleMs, nullptr);
+                    if (!travelPending) SetTimer(window, pointerTravelTimerId, travelSettleMs, nullptr);
                     travelPending = true;
                     return 0;
                 }
