@@ -287,6 +287,9 @@ bool waitForWork(Hack& hack) {
     int timeout = -1;
     if (ticking(hack))
         timeout = now >= hack.nextTick ? 0 : static_cast<int>((hack.nextTick - now + 999999) / 1000000);
+    // Events that Xlib read in passing (while syncing, or while a large image
+    // went out) wait in its own queue, where the socket no longer shows them.
+    if (XEventsQueued(hack.display, QueuedAlready) > 0) timeout = 0;
     pollfd waits[2] = {{ConnectionNumber(hack.display), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     const int ready = poll(waits, 2, timeout);
     if (ready < 0 && errno != EINTR) {
