@@ -78,6 +78,7 @@ TEST_F(OpticsCli, BadLinesGetOneLineEachAndTheOthersAnAnswer) {
         "1 1 0 0 0 0",          "1 1e999 0 0 0",
         "1 1 0 0 0x",           std::string("1 1 0 0 0\0", 10),
         std::string(2000, '1'), "99999999999999999999 1 0 0 0",
+        "1 " + std::string(900, 'x') + " 0 0 0",
     };
     std::string input;
     for (const std::string& line : bad) input += line + "\n4 2.0 5 2 1.9\n";

@@ -56,7 +56,6 @@ bool nextField(const std::string& line, std::size_t& at, std::string& field) {
 }
 
 bool parseNumber(const std::string& text, double& value) {
-    errno = 0;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && !text.empty() && std::isfinite(value);
@@ -82,6 +81,9 @@ bool readLine(std::FILE* in, std::string& line, bool& tooLong) {
 }
 
 // Parses "term alpha u v phi"; an empty message for a blank line.
+// A field as a message quotes it: at most its first 40 bytes.
+std::string quotedField(const std::string& field) { return "\"" + field.substr(0, 40) + "\""; }
+
 bool parseLine(const std::string& line, PupilAberration& aberration, double& u, double& v, double& phi,
                std::string& error) {
     error.clear();
@@ -104,19 +106,19 @@ bool parseLine(const std::string& line, PupilAberration& aberration, double& u, 
     const long term = std::strtol(termText.c_str(), &end, 10);
     if (termText.empty() || end != termText.c_str() + termText.size() || errno != 0 || term < 0 ||
         term >= aberrationTermCount) {
-        error = "term must be a whole number from 0 to 21, not \"" + termText + "\"";
+        error = "term must be a whole number from 0 to 21, not " + quotedField(termText);
         return false;
     }
     const char* names[4] = {"alpha", "u", "v", "phi"};
     double values[4];
     for (int i = 0; i < 4; ++i) {
         if (!parseNumber(fields[i + 1], values[i])) {
-            error = std::string(names[i]) + " must be a finite number, not \"" + fields[i + 1] + "\"";
+            error = std::string(names[i]) + " must be a finite number, not " + quotedField(fields[i + 1]);
             return false;
         }
     }
     if (values[2] < 0.0) {
-        error = "v must be 0 or more, not \"" + fields[3] + "\"";
+        error = "v must be 0 or more, not " + quotedField(fields[3]);
         return false;
     }
     aberration = PupilAberration{aberrationTerms[term].n, aberrationTerms[term].m, values[0]};
@@ -126,7 +128,7 @@ bool parseLine(const std::string& line, PupilAberration& aberration, double& u, 
     return true;
 }
 
-// A field quoted in a message shows at most 40 bytes, and no control characters.
+// No control characters in a message.
 std::string printable(const std::string& message) {
     std::string out;
     for (char c : message) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
