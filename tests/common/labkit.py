@@ -95,6 +95,15 @@ def xorg_available():
     return None
 
 
+def lock_owner(number):
+    """The process id that display `number`'s lock names, or None."""
+    try:
+        with open("/tmp/.X%d-lock" % number) as lock:
+            return int(lock.read().strip() or 0)
+    except (OSError, ValueError):
+        return None
+
+
 def display_taken(number):
     """Whether an X server holds, or held, the display: its lock or its socket."""
     return os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number)
@@ -119,18 +128,17 @@ class XServer:
         raise NotImplementedError
 
     def _up(self, proc, number):
-        """"up" once the server on `number` answers, "lost" when it ended or
-        another server took the number first (two harnesses that start on one
-        number at once both see the winner's socket), else None."""
+        """"up" once the server on `number` answers, "lost" when another
+        server took the number first (two harnesses that start on one number
+        at once both see the winner's socket), "failed" when it ended of its
+        own accord, else None."""
+        owner = lock_owner(number)
+        if owner is not None and owner != proc.pid:
+            return "lost"
         if proc.poll() is not None:
-            return "lost"
-        try:
-            with open("/tmp/.X%d-lock" % number) as lock:
-                owner = int(lock.read().strip() or 0)
-        except (OSError, ValueError):
+            return "failed"
+        if owner is None:
             return None
-        if owner != proc.pid:
-            return "lost"
         if not os.path.exists("/tmp/.X11-unix/X%d" % number):
             return None
         try:
@@ -141,7 +149,10 @@ class XServer:
         return "up" if answered else None
 
     def start(self):
-        """The display number that the started server answers on."""
+        """The display number that the started server answers on. A server
+        that ends of its own accord, or twice does not answer in time, would
+        do the same on every other number: that ends the search."""
+        unanswered = 0
         for number in self.displays:
             if display_taken(number):
                 continue
@@ -152,7 +163,8 @@ class XServer:
                 state = wait_until(lambda: self._up(proc, number), self.start_limit, "%s :%d" % (self.name, number),
                                    interval=self.start_interval)
             except AssertionError:
-                state = "lost"
+                state = "unanswered"
+                unanswered += 1
             if state == "up":
                 self.proc = proc
                 self.display = number
@@ -160,6 +172,10 @@ class XServer:
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
+            if state == "failed" or unanswered == 2:
+                raise RuntimeError("%s :%d %s; see %s" % (
+                    self.name, number, "ended at its start" if state == "failed" else "did not answer in time",
+                    self.directory))
         raise RuntimeError("no free X display for %s in :%d to :%d; see %s" % (
             self.name, self.displays[0], self.displays[-1], self.directory))
 

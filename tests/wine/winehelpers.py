@@ -21,7 +21,7 @@ class PreviewParent:
         PreviewParent.counter += 1
         self.lab = lab
         self.stop_file = lab.path("stop-parent-%d" % PreviewParent.counter)
-        self.proc = lab.spawn(["wine", windows_path(Paths.preview_parent), str(width), str(height),
+        self.proc = lab.spawn(["wine", lab.helper(Paths.preview_parent), str(width), str(height),
                                windows_path(self.stop_file)], "preview parent")
         self.hwnd = int(parse_facts(self.proc.wait_line("parent hwnd=", 60))["hwnd"])
 

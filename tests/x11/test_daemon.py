@@ -70,10 +70,10 @@ def start(new_lab, hack_args="--root"):
     """Starts the daemon on the lab's display with a list of the hack alone,
     run with hack_args."""
     global lab, daemon, hack_path
-    if shutil.which("xscreensaver") is None or shutil.which("xscreensaver-command") is None:
-        raise unittest.SkipTest("xscreensaver is not installed")
     lab = new_lab
     unittest.addModuleCleanup(lab.stop)
+    if shutil.which("xscreensaver") is None or shutil.which("xscreensaver-command") is None:
+        raise unittest.SkipTest("xscreensaver is not installed")
     unittest.addModuleCleanup(end_stray_hacks)
     lab.start()
     os.chmod(lab.tmp, 0o755)

@@ -31,6 +31,12 @@ def hack_window(pid):
     return None
 
 
+def two_hacks():
+    """The hacks' process ids once there is one per head, else None."""
+    pids = daemon.hack_pids()
+    return pids if len(pids) == 2 else None
+
+
 def process_state(pid):
     """A process id with its state letter from /proc (S sleeping, R running, Z ended but not reaped)."""
     try:
@@ -57,10 +63,9 @@ class Heads(unittest.TestCase):
         for activation in range(3):
             self.assertEqual(daemon.command("-activate").returncode, 0)
             try:
-                pids = wait_until(lambda: (lambda p: p if len(p) == 2 else None)(daemon.hack_pids()), 60,
-                                  "the daemon to start a hack on each head")
-            except AssertionError:
-                raise AssertionError("%r hacks; the daemon said:\n%s" % (daemon.hack_pids(), daemon.daemon_log()))
+                pids = daemon.wait_for(two_hacks, 60, "the daemon to start a hack on each head")
+            except AssertionError as failure:
+                raise AssertionError("%s\nhacks: %r" % (failure, daemon.hack_pids()))
             windows = [hack_window(pid) for pid in pids]
             self.assertNotIn(None, windows)
             self.assertNotEqual(windows[0], windows[1])
@@ -70,11 +75,10 @@ class Heads(unittest.TestCase):
             firsts.append(tuple(term for _, term in sorted(shown)))
             self.assertEqual(daemon.command("-deactivate").returncode, 0)
             try:
-                wait_until(lambda: not daemon.hack_pids(), 60, "the hacks to end after -deactivate")
-            except AssertionError:
-                raise AssertionError("hacks %s still running after -deactivate; the daemon said:\n%s"
-                                     % (", ".join(process_state(pid) for pid in daemon.hack_pids()),
-                                        daemon.daemon_log()))
+                daemon.wait_for(lambda: not daemon.hack_pids(), 60, "the hacks to end after -deactivate")
+            except AssertionError as failure:
+                raise AssertionError("%s\nhacks left: %s"
+                                     % (failure, ", ".join(process_state(pid) for pid in daemon.hack_pids())))
         print("\n  first terms (320x240, 480x270) in %d activations: %r" % (len(firsts), firsts))
         # The same second no longer gives the same term: three activations
         # alike on both heads would be a chance of one in 10^4.
