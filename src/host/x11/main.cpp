@@ -45,7 +45,6 @@ struct Hack {
     std::int64_t nextTick = 0;
     // Only the time the ticks run counts, not a finished --ticks picture held.
     TickPace pace;
-    bool ticksToRun = false;
     bool running = true;
     bool destroyed = false;
     int exitCode = 0;
@@ -155,6 +154,18 @@ int findTarget(Hack& hack, Window namedWindow) {
     return -1;
 }
 
+bool ticking(const Hack& hack) {
+    return !hack.options.ticksGiven || hack.scene.ticksDone < hack.options.ticks;
+}
+
+// A scene just started: its first tick is a period away, and its pace counts
+// from now while it has ticks to run.
+void restartTicks(Hack& hack) {
+    const std::int64_t now = monotonicNanoseconds();
+    hack.nextTick = now + tickPeriod;
+    if (ticking(hack)) hack.pace.start(now);
+}
+
 // The fonts, the first scene and its first picture on the window.
 void startDrawing(Hack& hack) {
     Scene& scene = hack.scene;
@@ -172,9 +183,7 @@ void startDrawing(Hack& hack) {
     hack.image->put(*scene.raster, 0, 0, width, height);
     XFlush(hack.display);
 
-    hack.nextTick = monotonicNanoseconds() + tickPeriod;
-    hack.ticksToRun = !options.ticksGiven || options.ticks > 0;
-    if (hack.ticksToRun) hack.pace.start(monotonicNanoseconds());
+    restartTicks(hack);
 }
 
 // What the queued events leave to do.
@@ -240,9 +249,8 @@ void applyEvents(Hack& hack, Pending& pending) {
         startScene(scene, hack.options.settings, hack.font.get(), pending.width, pending.height, term);
         hack.image->resize(pending.width, pending.height);
         pending.exposed = DirtyRect{0, 0, pending.width, pending.height};
-        hack.nextTick = monotonicNanoseconds() + tickPeriod;
         // The new scene draws its ticks afresh.
-        if (hack.ticksToRun) hack.pace.start(monotonicNanoseconds());
+        restartTicks(hack);
         double rate = 0.0;
         if (hack.options.fps && hack.pace.lastShown(rate))
             showFrameRate(scene, *hack.image, hack.frameRateFont.get(), rate);
@@ -273,10 +281,6 @@ bool recoverFromErrors(Hack& hack) {
     }
     errorTrap.count = 0;
     return true;
-}
-
-bool ticking(const Hack& hack) {
-    return !hack.options.ticksGiven || hack.scene.ticksDone < hack.options.ticks;
 }
 
 // Waits for the display, a signal or the next tick; false when the hack is
