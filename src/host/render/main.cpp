@@ -43,7 +43,7 @@ constexpr const char* usageText =
     "  --term K         first term of the table, 0 to 21 (default: chosen at random)\n"
     "  --ticks N        number of timer ticks to run, 0 or more (default: one whole\n"
     "                   cycle of the first term, 8 x halfHeight + 2 x sectionHalfWidth)\n"
-    "  --settings FILE  read the six settings from section [ScreenSaver.Ondelis] of\n"
+    "  --settings FILE  read the settings from section [ScreenSaver.Ondelis] of\n"
     "                   this INI file, a regular file of at most 1 MiB (default:\n"
     "                   the built-in defaults)\n"
     "  --optics MODEL   exact: the exact diffraction integral; defined: the saver's\n"
