@@ -51,23 +51,17 @@ std::unique_ptr<Run> run;
 
 using namespace ondelis;
 
-namespace {
-int exactOptics = 0;  // for the next ondelisStart
-}  // namespace
-
 extern "C" {
-
-// The optics model of the animations started from now on: 1 exact, 0 defined.
-EMSCRIPTEN_KEEPALIVE void ondelisSetExactOptics(int exact) { exactOptics = exact != 0 ? 1 : 0; }
 
 // A new animation on a black area, starting at term `term` (any other value:
 // a random one), with the typed settings checked as the dialog's OK checks
-// them and the captions sized for a screen of dpi dots per inch. 1 when it
+// them, the captions sized for a screen of dpi dots per inch and the exact
+// optics model where `exact` is not 0 (else the defined one). 1 when it
 // runs; 0 when the size is out of range and -1 when the memory for it cannot
 // be had, and then no animation runs.
 EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linear, double enlargeFactor,
                                       int captions, const char* defocusText, const char* aberrationText,
-                                      int dpi) {
+                                      int dpi, int exact) {
     run.reset();
     if (width < 1 || height < 1 || width > maxSide || height > maxSide) return 0;
     dpi = clampDpi(dpi);
@@ -87,7 +81,7 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     run->raster.setFont(font.get());
     applyTypedSettings(run->settings,
                        {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
-    run->settings.exactOptics = exactOptics;
+    run->settings.exactOptics = exact != 0 ? 1 : 0;
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm(randomValue());
     animationCreate(run->animation, run->raster, width, height, first, dpi);
     return 1;

@@ -65,13 +65,13 @@
   // Starts the core and sizes the canvas for it: 1, or why it could not.
   // The core goes first, since it finds out without taking any memory.
   function startAt(w, h, term) {
-    core.setExact(settings.exact ? 1 : 0);
     const started = core.start(w, h, term, settings.linear ? 1 : 0, settings.enlarge, settings.captions ? 1 : 0,
-                               String(settings.defocus), String(settings.aberration), displayDpi());
+                               String(settings.defocus), String(settings.aberration), displayDpi(),
+                               settings.exact ? 1 : 0);
     if (started === 0) return "each side must be 1 to " + maxSide + " pixels";
     if (started !== 1) return "its two pictures of 4 bytes a pixel do not fit in the memory the browser gives the page";
     if (sizeCanvas(w, h)) return 1;
-    core.start(0, 0, term, 0, 10, 1, "", "", 96);  // ends the run that has no canvas
+    core.start(0, 0, term, 0, 10, 1, "", "", 96, 0);  // ends the run that has no canvas
     sizeCanvas(1, 1);
     return "the browser cannot make a canvas that large";
   }
