@@ -10,6 +10,21 @@
 
 namespace ondelis {
 
+void LineDistinct::begin(std::size_t n) {
+    std::size_t size = 64;
+    while (size < 2 * n) size *= 2;
+    if (key.size() != size) {
+        key.assign(size, 0);
+        at.assign(size, 0);
+        stamp.assign(size, 0);
+        current = 0;
+    }
+    if (++current == 0) {
+        std::fill(stamp.begin(), stamp.end(), 0u);
+        current = 1;
+    }
+}
+
 namespace {
 
 void syncTerm(ExactTables& e, const PupilAberration& aberration) {
@@ -129,11 +144,7 @@ void keptLine(ExactTables& e, std::size_t plane, std::int32_t count, const doubl
         // mirrored columns), and kept for the line at the next planes.
         e.keptLocalOf.assign(n, -1);
         e.keptLocalFirst.clear();
-        std::size_t size = 64;
-        while (size < 2 * n) size *= 2;
-        std::vector<std::uint64_t> seenKey(size, 0);
-        std::vector<std::int32_t> seenAt(size, -1);
-        const std::size_t mask = size - 1;
+        e.keptSeen.begin(n);
         std::size_t localTotal = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint64_t key = bitsOf(v[k]);
@@ -147,14 +158,12 @@ void keptLine(ExactTables& e, std::size_t plane, std::int32_t count, const doubl
                 e.keptLineRecords[k] = record;
                 continue;
             }
-            std::size_t i = slotOf(key, mask);
-            while (seenAt[i] >= 0 && seenKey[i] != key) i = (i + 1) & mask;
-            if (seenAt[i] >= 0) {
-                e.keptLocalOf[k] = e.keptLocalOf[static_cast<std::size_t>(seenAt[i])];
+            const std::int32_t seen =
+                e.keptSeen.findOrAdd(key, static_cast<std::int32_t>(k), [](std::int32_t) { return true; });
+            if (seen >= 0) {
+                e.keptLocalOf[k] = e.keptLocalOf[static_cast<std::size_t>(seen)];
                 continue;
             }
-            seenKey[i] = key;
-            seenAt[i] = static_cast<std::int32_t>(k);
             e.keptLocalFirst.push_back(static_cast<std::int32_t>(k));
             e.keptLocalOf[k] = static_cast<std::int64_t>(localTotal);
             localTotal += recordSize;
@@ -221,36 +230,19 @@ void freeLine(ExactTables& e, double u, std::int32_t count, const double* v, con
         }
         // Rows r and -r of a section column meet the same v: each distinct v
         // (and band) is summed once, found again through a small index.
-        std::size_t size = 64;
-        while (size < 2 * n) size *= 2;
-        if (e.lineSeenKey.size() != size) {
-            e.lineSeenKey.assign(size, 0);
-            e.lineSeenAt.assign(size, 0);
-            e.lineSeenStamp.assign(size, 0);
-            e.lineStamp = 0;
-        }
-        if (++e.lineStamp == 0) {
-            std::fill(e.lineSeenStamp.begin(), e.lineSeenStamp.end(), 0u);
-            e.lineStamp = 1;
-        }
-        const std::size_t mask = size - 1;
+        e.lineSeen.begin(n);
         for (std::size_t k = 0; k < n; ++k) {
             double* sums = e.lineSums.data() + k * e.lineStride;
-            const std::uint64_t key = bitsOf(v[k]);
-            std::size_t i = slotOf(key, mask);
-            bool copied = false;
-            for (; e.lineSeenStamp[i] == e.lineStamp; i = (i + 1) & mask) {
-                const auto at = static_cast<std::size_t>(e.lineSeenAt[i]);
-                if (e.lineSeenKey[i] == key && e.lineBand[at] == e.lineBand[k]) {
-                    std::memcpy(sums, e.lineSums.data() + at * e.lineStride, e.lineStride * sizeof(double));
-                    copied = true;
-                    break;
-                }
+            const std::int32_t seen = e.lineSeen.findOrAdd(bitsOf(v[k]), static_cast<std::int32_t>(k),
+                                                           [&e, k](std::int32_t at) {
+                                                               return e.lineBand[static_cast<std::size_t>(at)] ==
+                                                                      e.lineBand[k];
+                                                           });
+            if (seen >= 0) {
+                std::memcpy(sums, e.lineSums.data() + static_cast<std::size_t>(seen) * e.lineStride,
+                            e.lineStride * sizeof(double));
+                continue;
             }
-            if (copied) continue;
-            e.lineSeenStamp[i] = e.lineStamp;
-            e.lineSeenKey[i] = key;
-            e.lineSeenAt[i] = static_cast<std::int32_t>(k);
             const std::int32_t band = e.lineBand[k];
             const ExactNodes& nodes = exactNodes(e.term, band);
             const double* row = besselRow(e, band, v[k], true, nullptr);

@@ -29,6 +29,22 @@ struct ExactStore {
     std::size_t bytes = 0;
 };
 
+// The distinct v of one line, each found again by its bits through a small
+// open-addressing index that a new line empties by a stamp.
+struct LineDistinct {
+    std::vector<std::uint64_t> key;
+    std::vector<std::int32_t> at;  // the line's first pixel with that v
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t current = 0;
+
+    // Empties the index for a line of n pixels.
+    void begin(std::size_t n);
+    // The first pixel before k whose v has these bits and for which same(it)
+    // holds; else -1, and k is that pixel from now on.
+    template <typename Same>
+    std::int32_t findOrAdd(std::uint64_t bits, std::int32_t k, Same same);
+};
+
 // Everything the exact model's line evaluator holds: its own, behind
 // ExactLineEvaluator.
 struct ExactTables {
@@ -52,10 +68,7 @@ struct ExactTables {
     std::vector<std::int32_t> lineBand;
     std::vector<double> lineSums;  // pixel k at k * stride
     std::size_t lineStride = 0;
-    std::vector<std::uint64_t> lineSeenKey;  // the line's distinct v, by stamp
-    std::vector<std::int32_t> lineSeenAt;
-    std::vector<std::uint32_t> lineSeenStamp;
-    std::uint32_t lineStamp = 0;
+    LineDistinct lineSeen;  // the line's distinct v and band
     std::vector<double> lineFactors[exactBandCount];
     std::uint64_t lineFactorsU[exactBandCount] = {};
     bool lineFactorsValid[exactBandCount] = {};
@@ -66,6 +79,7 @@ struct ExactTables {
     std::vector<const double*> keptLineRecords;
     std::vector<std::int64_t> keptLocalOf;     // past a full store: each pixel's record in keptArena, or -1
     std::vector<std::int32_t> keptLocalFirst;  // the pixels that fill those records
+    LineDistinct keptSeen;                     // the distinct v of those pixels
     std::vector<double> keptArena;
     bool keptLineValid = false;
     std::vector<double> scratchRow;

@@ -20,6 +20,19 @@ inline std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>(key) & mask;
 }
 
+template <typename Same>
+std::int32_t LineDistinct::findOrAdd(std::uint64_t bits, std::int32_t k, Same same) {
+    const std::size_t mask = key.size() - 1;
+    std::size_t i = slotOf(bits, mask);
+    for (; stamp[i] == current; i = (i + 1) & mask) {
+        if (key[i] == bits && same(at[i])) return at[i];
+    }
+    stamp[i] = current;
+    key[i] = bits;
+    at[i] = k;
+    return -1;
+}
+
 inline constexpr std::size_t pageShift = 16;  // 65536 slots of 16 bytes: 1 MiB
 inline constexpr std::size_t pageSlots = std::size_t{1} << pageShift;
 
