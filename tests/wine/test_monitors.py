@@ -140,8 +140,8 @@ class SeveralMonitors(MonitorCase):
 class HighDpi(MonitorCase):
     def tearDown(self):
         super().tearDown()
+        # The next setUp ends this Wine session, and the next one reads 96.
         lab.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 96)
-        lab.kill_wine()
 
     def test_192_dpi_captions_fit_their_band(self):
         lab.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 192)
