@@ -140,7 +140,7 @@ class SeveralMonitors(MonitorCase):
 class HighDpi(MonitorCase):
     def tearDown(self):
         super().tearDown()
-        # The next setUp ends this Wine session, and the next one reads 96.
+        # Written through a Wine session that the next setUp ends; the one after starts at 96 DPI.
         lab.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 96)
 
     def test_192_dpi_captions_fit_their_band(self):
