@@ -228,6 +228,14 @@ class XorgServer(XServer):
                 "-noreset", "-novtswitch", "-sharevts"]
 
 
+def x_server(xorg_config, directory, displays, size, depth=24):
+    """The dummy Xorg server of xorg_config when there is one, else Xvfb of
+    size on one of displays; not yet started."""
+    if xorg_config:
+        return XorgServer(xorg_config, directory)
+    return XvfbServer(directory, displays, size, depth)
+
+
 class Image:
     """8-bit RGB pixels, row by row; pixel(x, y) is an (r, g, b) tuple."""
 

@@ -109,14 +109,9 @@ protected:
 
     // The exit code, or -1 when the child did not exit by itself.
     RunResult finish(pid_t child) {
-        RunResult result;
         int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child) return result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        result.out = readFile(capture("stdout"));
-        result.err = readFile(capture("stderr"));
-        return result;
+        if (child < 0 || waitpid(child, &status, 0) != child) return RunResult();
+        return collect(true, status);
     }
 
     RunResult run(const std::vector<std::string>& args) { return finish(start(args)); }
@@ -135,12 +130,7 @@ protected:
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
         }
-        RunResult result;
-        result.exitCode = done == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.signal = done == child && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        result.out = readFile(capture("stdout"));
-        result.err = readFile(capture("stderr"));
-        return result;
+        return collect(done == child, status);
     }
 
     RunResult runWithin(const std::vector<std::string>& args) { return finishWithin(start(args)); }
@@ -154,6 +144,17 @@ protected:
     }
 
     fs::path capture(const char* name) const { return root / "capture" / name; }
+
+    // The outcome of a child that waitpid reported with status, or of one
+    // that never ended by itself (exited false); its streams either way.
+    RunResult collect(bool exited, int status) const {
+        RunResult result;
+        result.exitCode = exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = exited && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result.out = readFile(capture("stdout"));
+        result.err = readFile(capture("stderr"));
+        return result;
+    }
 
     std::set<std::string> listing() const {
         std::set<std::string> names;

@@ -182,10 +182,10 @@ class Browser(PageQueries):
                     text = line[len(prefix):]
                     if len(text) > 1 and text[0] == text[-1] == '"':
                         text = text[1:-1]
-                    seen.append({"warn": "warning"}.get(level, level) + "\0" + text)
+                    seen.append(({"warn": "warning"}.get(level, level), text))
             if line.startswith("JavaScript error:"):
-                seen.append("exception\0" + line)
-        return [tuple(entry.split("\0", 1)) for entry in seen]
+                seen.append(("exception", line))
+        return seen
 
     def hide_page(self):
         """Puts another tab in front, which hides the page."""

@@ -93,10 +93,12 @@ def open_and_finish(**params):
     browser.wait_for(lambda: browser.evaluate("document.title") == "done", "%r to finish" % params, timeout=300)
 
 
-def open_running(**params):
-    browser.open(page_url(**params))
-    browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
-                     "the animation to run")
+def open_running(url=None, min_ticks=0, what="the animation to run", **params):
+    """Opens the page (url, or the local page with params) and waits until it
+    has run more than min_ticks ticks."""
+    browser.open(url or page_url(**params))
+    browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > %d" % min_ticks),
+                     what)
 
 
 def click(element_id):

@@ -25,9 +25,7 @@ class Address(unittest.TestCase):
         browser.take_console()
         for query, (linear, captions, size, term), named in cases:
             with self.subTest(query):
-                browser.open(page_url() + "?" + query.replace(" ", "%20"))
-                browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
-                                 "the animation to run")
+                open_running(url=page_url() + "?" + query.replace(" ", "%20"))
                 shown = browser.evaluate("[document.getElementById('linear').checked,"
                                          " document.getElementById('captions').checked,"
                                          " [ondelis.width, ondelis.height], Number(document.getElementById('term').value)]")

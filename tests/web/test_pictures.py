@@ -3,7 +3,8 @@ term, settings and ticks, captions included, also in real time and after the
 screen's scale changes."""
 
 import page_lab as lab
-from page_lab import PixelsMatch, browser, click_step, open_and_finish, page_url, render, ticks_per_term
+from page_lab import (PixelsMatch, browser, click_step, open_and_finish, open_running, page_url, render,
+                      ticks_per_term)
 from page_lab import setUpModule  # noqa: F401 (it starts the run's one browser)
 
 
@@ -74,9 +75,7 @@ class DevicePixelRatio(PixelsMatch):
     def test_captions_follow_a_change_of_the_ratio_alone(self):
         if lab.firefox:
             self.skipTest("Marionette cannot change the ratio of a running page; Chromium's DevTools can")
-        browser.open(page_url(size="%dx%d" % self.SIZE, term=3))
-        browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
-                         "the animation to run")
+        open_running(size="%dx%d" % self.SIZE, term=3)
         self.assertEqual(browser.evaluate("ondelis.dpi"), 96)
         # As when the window moves to a screen of twice the scale: the size
         # stays, the ratio alone changes, and the term starts afresh with

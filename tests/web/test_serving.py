@@ -7,7 +7,7 @@ import threading
 import unittest
 
 import page_lab as lab
-from page_lab import browser, page_url, paths
+from page_lab import browser, open_running, paths
 from page_lab import setUpModule  # noqa: F401 (it starts the run's one browser)
 
 
@@ -29,9 +29,7 @@ class Served(unittest.TestCase):
             browser.take_console()
             url = "http://127.0.0.1:%d/%s?size=320x240&term=2" % (server.server_address[1],
                                                                   os.path.basename(paths.page))
-            browser.open(url)
-            browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 30"),
-                             "ticks from the server")
+            open_running(url=url, min_ticks=30, what="ticks from the server")
             browser.evaluate("new Promise(r => setTimeout(r, 500))")  # time for an icon's request
             self.assertEqual(asked, [("/%s?size=320x240&term=2" % os.path.basename(paths.page), "200")])
             if not lab.firefox:
@@ -45,9 +43,7 @@ class Served(unittest.TestCase):
 
 class FromFile(unittest.TestCase):
     def test_the_page_runs_from_file_with_and_without_controls(self):
-        browser.open(page_url())
-        browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 30"),
-                         "ticks from file://")
+        open_running(min_ticks=30, what="ticks from file://")
         self.assertEqual(browser.evaluate("[innerWidth, innerHeight]"),
                          browser.evaluate("(c => [c.width, c.height])(document.getElementById('canvas'))"),
                          "the canvas takes the window's size")
@@ -55,9 +51,7 @@ class FromFile(unittest.TestCase):
         self.assertEqual(browser.evaluate("document.getElementById('term').options[0].textContent"), "Z1  Bias")
         self.assertTrue(browser.evaluate("getComputedStyle(document.getElementById('controls')).display != 'none'"))
 
-        browser.open(page_url(controls=0, size="200x150"))
-        browser.wait_for(lambda: browser.evaluate("window.ondelis !== undefined && ondelis.ticks > 0"),
-                         "ticks without controls")
+        open_running(what="ticks without controls", controls=0, size="200x150")
         self.assertEqual(browser.evaluate("getComputedStyle(document.getElementById('controls')).display"), "none")
         box = browser.evaluate("(r => [r.left, r.top, r.width, r.height])"
                                "(document.getElementById('canvas').getBoundingClientRect())")

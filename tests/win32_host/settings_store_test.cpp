@@ -40,7 +40,7 @@ void profileStoreUsesThePrivateProfile() {
 }
 
 // The two settings files side by side in a fresh folder of the temporary
-// directory; "missing" names a folder that is never created.
+// directory.
 struct SettingsFiles {
     std::string folder, shared, user;
     SettingsFiles() {
@@ -123,7 +123,8 @@ void settingsStoreWritesWhereTheNextReaderLooks() {
     }
     {
         // A shared file that cannot be written: the user file takes the
-        // value, in folders that the write creates.
+        // value, in folders that the write creates. Nothing creates the
+        // folder "missing", so a file in it cannot be written.
         SettingsFiles files;
         const std::string refused = files.folder + "\\missing\\control.ini";
         Win32SettingsStore store(refused.c_str(), files.user.c_str());
@@ -133,7 +134,8 @@ void settingsStoreWritesWhereTheNextReaderLooks() {
         EXPECT_EQ(store.writeFailure().failed, false);
     }
     {
-        // Neither: the first failure is kept with both reasons.
+        // Neither (both in the folder "missing", which nothing creates): the
+        // first failure is kept with both reasons.
         SettingsFiles files;
         const std::string refused = files.folder + "\\missing\\control.ini";
         const std::string userRefused = files.folder + "\\missing\\deeper\\Ondelis\\control.ini";

@@ -5,11 +5,10 @@ import os
 import unittest
 
 import winelab
-from winelab import dialog_values, run_dialog_driver
+from winelab import SECTION, dialog_values, drive_dialog, run_dialog_driver, section_values
 
 lab = None
 
-SECTION = "[ScreenSaver.Ondelis]"
 DEFAULT_LINES = [SECTION, "Linear=0", "Logarithm=1", "Enlarge Factor=10", "Display Illustration=1",
                  "Defocus=5.0", "Aberration=2.0"]
 DEFAULT_CONTROLS = {3004: "2.0", 3009: "5.0", 3006: "10", 3007: "0", 3002: "1", 3005: "1", 3010: "0"}
@@ -29,18 +28,6 @@ def ini_lines():
     return [line for line in read_ini().decode("latin-1").split("\r\n") if line]
 
 
-def section_values(lines):
-    """The key=value pairs of our section, in file order."""
-    values, inside = [], False
-    for line in lines:
-        if line.startswith("["):
-            inside = line == SECTION
-        elif inside:
-            key, _, value = line.partition("=")
-            values.append((key, value))
-    return values
-
-
 def write_ini(text):
     with open(lab.control_ini, "wb") as f:
         f.write(text.replace("\n", "\r\n").encode("latin-1"))
@@ -52,8 +39,7 @@ class DialogCase(unittest.TestCase):
             os.remove(lab.control_ini)
 
     def drive(self, ops, expected_exit, args="/c"):
-        lines, code = run_dialog_driver(lab, args, ops)
-        self.assertEqual(code, expected_exit, lines)
+        lines = drive_dialog(lab, ops, expected_exit, args)
         return [dialog_values(line) for line in lines if line.startswith("read")]
 
 

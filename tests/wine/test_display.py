@@ -53,7 +53,7 @@ class DisplayChanges(MonitorCase):
             os.remove(lab.control_ini)
 
     def tearDown(self):
-        pass  # the whole run keeps one Wine session: see above
+        pass  # Wine stays up: the session setUpModule brought to two monitors ends with the lab
 
     def wait_window(self, hwnd, rect, change=None):
         """Waits for the saver's window to cover rect. Each full query brings

@@ -140,8 +140,8 @@ class SeveralMonitors(MonitorCase):
 class HighDpi(MonitorCase):
     def tearDown(self):
         super().tearDown()
+        # Written through a Wine session that the next setUp ends; the one after starts at 96 DPI.
         lab.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 96)
-        lab.kill_wine()
 
     def test_192_dpi_captions_fit_their_band(self):
         lab.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 192)

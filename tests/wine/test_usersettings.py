@@ -11,16 +11,15 @@ import os
 import shutil
 import unittest
 
+import test_pixels
 import winelab
-from winelab import WM_KEYDOWN, dialog_values, run_dialog_driver, wait_until
+from winelab import WM_KEYDOWN, dialog_values, drive_dialog, section_values, wait_until
 
 lab = None
 
-SECTION = "[ScreenSaver.Ondelis]"
 DEFAULTS = ("[ScreenSaver.Ondelis]\r\nLinear=0\r\nLogarithm=1\r\nEnlarge Factor=10\r\n"
             "Display Illustration=1\r\nDefocus=5.0\r\nAberration=2.0\r\n")
-KEYS = ("Linear", "Logarithm", "Enlarge Factor", "Display Illustration", "Defocus", "Aberration")
-CAPTION_ROWS = 20
+CAPTION_ROWS = test_pixels.CAPTION_ROWS
 
 
 def setUpModule():
@@ -56,26 +55,13 @@ def read_file(path):
         return f.read().decode("latin-1")
 
 
-def section_values(text):
-    values, inside = {}, False
-    for line in text.split("\r\n"):
-        if line.startswith("["):
-            inside = line == SECTION
-        elif inside and "=" in line:
-            key, _, value = line.partition("=")
-            values[key] = value
-    return values
-
-
-def drive(ops, expected_exit):
-    lines, code = run_dialog_driver(lab, "/c", ops)
-    if code != expected_exit:
-        raise AssertionError("the dialog ended with %s, not %s: %r" % (code, expected_exit, lines))
-    return lines
+def saved_values(path):
+    """The saver's section of the settings file at path, as a dict."""
+    return dict(section_values(read_file(path).split("\r\n")))
 
 
 def shown_values():
-    lines = drive(["read", "cmd:2"], "0")
+    lines = drive_dialog(lab, ["read", "cmd:2"], "0")
     return dialog_values(next(line for line in lines if line.startswith("read")))
 
 
@@ -101,9 +87,8 @@ def caption_drawn():
 
 class UserSettings(unittest.TestCase):
     def setUp(self):
-        for path in (lab.control_ini,):
-            if os.path.exists(path):
-                os.remove(path)
+        if os.path.exists(lab.control_ini):
+            os.remove(lab.control_ini)
         if os.path.isdir(user_folder()):
             os.chmod(user_folder(), 0o755)
             shutil.rmtree(user_folder())
@@ -113,15 +98,15 @@ class UserSettings(unittest.TestCase):
         write_file(lab.control_ini, DEFAULTS, 0o444)
 
     def test_a_writable_control_ini_takes_the_values_and_no_per_user_file_is_made(self):
-        drive(["set:3009:7.5", "click:3007", "cmd:1"], "1")
-        saved = section_values(read_file(lab.control_ini))
+        drive_dialog(lab, ["set:3009:7.5", "click:3007", "cmd:1"], "1")
+        saved = saved_values(lab.control_ini)
         self.assertEqual((saved["Defocus"], saved["Linear"], saved["Logarithm"]), ("7.5", "1", "0"))
         self.assertFalse(os.path.exists(user_folder()))
 
     def test_a_refused_control_ini_sends_the_values_to_the_per_user_file_for_every_reader(self):
         self.read_only_defaults()
         self.assertTrue(caption_drawn(), "the saver drew no caption with illustrations on")
-        drive(["set:3009:7.5", "click:3007", "click:3005", "cmd:1"], "1")
+        drive_dialog(lab, ["set:3009:7.5", "click:3007", "click:3005", "cmd:1"], "1")
         self.assertEqual(read_file(lab.control_ini), DEFAULTS)
         # The same section, keys and stored form as in control.ini.
         self.assertEqual(read_file(user_ini()), DEFAULTS.replace("Linear=0", "Linear=1")
@@ -141,13 +126,13 @@ class UserSettings(unittest.TestCase):
 
     def test_a_later_successful_save_removes_the_per_user_copies(self):
         self.read_only_defaults()
-        drive(["set:3009:7.5", "cmd:1"], "1")
+        drive_dialog(lab, ["set:3009:7.5", "cmd:1"], "1")
         with open(user_ini(), "ab") as f:
             f.write(b"Other=kept\r\n")
         os.chmod(lab.control_ini, 0o644)
-        drive(["set:3009:3.5", "cmd:1"], "1")
-        self.assertEqual(section_values(read_file(lab.control_ini))["Defocus"], "3.5")
-        self.assertEqual(section_values(read_file(user_ini())), {"Other": "kept"})
+        drive_dialog(lab, ["set:3009:3.5", "cmd:1"], "1")
+        self.assertEqual(saved_values(lab.control_ini)["Defocus"], "3.5")
+        self.assertEqual(saved_values(user_ini()), {"Other": "kept"})
         self.assertEqual(shown_values()[3009], "3.5")
 
     def test_a_save_that_no_file_takes_is_reported_and_keeps_the_dialog(self):
@@ -155,7 +140,7 @@ class UserSettings(unittest.TestCase):
         os.makedirs(user_folder())
         os.chown(user_folder(), lab.uid, lab.gid)
         os.chmod(user_folder(), 0o555)
-        lines = drive(["set:3009:7.5", "click:3007", "cmd:1", "box", "read", "cmd:2"], "0")
+        lines = drive_dialog(lab, ["set:3009:7.5", "click:3007", "cmd:1", "box", "read", "cmd:2"], "0")
         box = next(line for line in lines if line.startswith("box owner"))
         self.assertIn("owner=1", box)
         # Both files, each with the system's reason.
@@ -172,7 +157,7 @@ class UserSettings(unittest.TestCase):
         write_file(lab.control_ini, DEFAULTS)
         os.makedirs(user_folder())
         write_file(user_ini(), "[ScreenSaver.Ondelis]\r\nDefocus=9\r\n", 0o444)
-        lines = drive(["set:3009:7.5", "cmd:1", "box", "cmd:2"], "0")
+        lines = drive_dialog(lab, ["set:3009:7.5", "cmd:1", "box", "cmd:2"], "0")
         box = next(line for line in lines if line.startswith("box owner"))
         self.assertIn("|%s\\Ondelis\\control.ini|Access denied." % roaming()[1], box)
         self.assertNotIn(r"C:\windows\control.ini", box)

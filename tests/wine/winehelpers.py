@@ -55,6 +55,30 @@ def run_dialog_driver(lab, args, ops, timeout=120):
     return lines, exits[-1][len("exit="):]
 
 
+def drive_dialog(lab, ops, expected_exit, args="/c"):
+    """Runs the dialog driver and insists on the exit code; its output lines."""
+    lines, code = run_dialog_driver(lab, args, ops)
+    if code != expected_exit:
+        raise AssertionError("the dialog ended with %s, not %s: %r" % (code, expected_exit, lines))
+    return lines
+
+
+SECTION = "[ScreenSaver.Ondelis]"
+
+
+def section_values(lines):
+    """The key=value pairs of the saver's section among a settings file's
+    lines, in file order; a line there without '=' comes as (line, '')."""
+    values, inside = [], False
+    for line in lines:
+        if line.startswith("["):
+            inside = line == SECTION
+        elif inside and line:
+            key, _, value = line.partition("=")
+            values.append((key, value))
+    return values
+
+
 def dialog_values(line):
     """'read 3004=[..] 3009=[..] ...' as {3004: '..', 3007: '0', ...}."""
     values = {}

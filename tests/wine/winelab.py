@@ -17,8 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
 import labkit  # noqa: E402
-from labkit import Image, XorgServer, XvfbServer, die_with_parent, read_png, wait_until  # noqa: E402
-from winehelpers import PreviewParent, dialog_values, run_dialog_driver  # noqa: E402
+from labkit import Image, die_with_parent, read_png, wait_until, x_server  # noqa: E402
+from winehelpers import (SECTION, PreviewParent, dialog_values, drive_dialog, run_dialog_driver,  # noqa: E402
+                         section_values)
 from wineprocs import Paths, Proc, Programs, SaverRun, parse_facts, windows_path  # noqa: E402
 from wineregistry import PrefixStore  # noqa: E402
 from winewindows import (SAVER_CLASS, SAVER_TITLE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_SCREENSAVE,  # noqa: E402
@@ -27,7 +28,8 @@ from winewindows import (SAVER_CLASS, SAVER_TITLE, SC_NEXTWINDOW, SC_PREVWINDOW,
 
 # What the test modules take from here, wherever it is written.
 __all__ = ["Lab", "start_lab", "Paths", "Proc", "SaverRun", "parse_facts", "windows_path", "PreviewParent",
-           "dialog_values", "run_dialog_driver", "Image", "die_with_parent", "read_png", "wait_until",
+           "SECTION", "dialog_values", "drive_dialog", "run_dialog_driver", "section_values", "Image",
+           "die_with_parent", "read_png", "wait_until",
            "SAVER_CLASS", "SAVER_TITLE", "SC_NEXTWINDOW", "SC_PREVWINDOW", "SC_SCREENSAVE", "WM_ACTIVATEAPP",
            "WM_CONTEXTMENU", "WM_HELP", "WM_KEYDOWN", "WM_LBUTTONDOWN", "WM_MOUSEMOVE", "WM_SYSCOMMAND"]
 
@@ -76,10 +78,7 @@ class Lab(Programs, PrefixStore, Windows):
                 # current one, Wine says so on the first line of the output.
                 self.run_as = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups",
                                "env", "-C", self.root]
-            if self.xorg_config:
-                self.server = XorgServer(self.xorg_config, self.root)
-            else:
-                self.server = XvfbServer(self.root, DISPLAYS, self.screen)
+            self.server = x_server(self.xorg_config, self.root, DISPLAYS, self.screen)
             self.display = self.server.start()
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)

@@ -1,5 +1,6 @@
-"""A private Xvfb display for one test process, with the window helper, the
-hack, the renderer and the pictures they are compared by.
+"""A private X display (Xvfb, or a dummy Xorg server of several heads) for
+one test process, with the window helper, the hack, the renderer and the
+pictures they are compared by.
 
 Everything a Lab starts is ended by Lab.stop(), also after a failure.
 """
@@ -14,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
-from labkit import Image, XorgServer, XvfbServer, die_with_parent, read_png, wait_until  # noqa: E402,F401
+from labkit import Image, die_with_parent, read_png, wait_until, x_server  # noqa: E402,F401
 
 
 # Displays of these tests; the Wine tests use :90 to :189.
@@ -90,10 +91,7 @@ class Lab:
         return os.path.join(self.tmp, *parts)
 
     def start(self):
-        if self.xorg_config:
-            self.server = XorgServer(self.xorg_config, self.tmp)
-        else:
-            self.server = XvfbServer(self.tmp, DISPLAYS, self.screen, self.depth)
+        self.server = x_server(self.xorg_config, self.tmp, DISPLAYS, self.screen, self.depth)
         self.display = ":%d" % self.server.start()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.xwin = subprocess.Popen([Paths.xwin], env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
