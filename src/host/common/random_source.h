@@ -6,7 +6,8 @@ namespace ondelis {
 
 // A value from the system's random source; should that fail, one mixed from
 // the clock and the process id, which still differs between processes that
-// start in the same second. Each platform's host gives its own definition.
+// start in the same second. The POSIX hosts share one definition; the .scr
+// has its own.
 std::uint32_t randomValue();
 
 // The 64-bit finaliser of splitmix64, cut to 32 bits: it spreads the few bits
