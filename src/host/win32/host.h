@@ -76,6 +76,8 @@ std::int32_t runGuarded(std::int32_t (*mode)(const char*), const char* argument)
 
 // Saver window.
 std::int32_t runSaverWindow(HWND parent);
+// The virtual screen, every monitor's area, as the screen's clip box gives it.
+RECT virtualScreen();
 // Moves and sizes the full-screen window over the whole virtual screen.
 void coverVirtualScreen(HWND window);
 ONDELIS_PLATFORM_ENTRY LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam,

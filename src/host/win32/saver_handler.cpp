@@ -4,8 +4,8 @@
 // window's one DC, each into its monitor's part of the window.
 
 #include <algorithm>
-#include <ctime>
 
+#include "host/common/random_source.h"
 #include "host/win32/gdi_surface.h"
 #include "host/win32/host.h"
 #include "host/win32/profile_store.h"
@@ -63,24 +63,6 @@ void convertAnsiToUtf8(const char* ansi, char (&utf8)[3 * settingsTextSize]) {
         utf8[0] = '\0';
 }
 
-// The platform's random source (RtlGenRandom, exported by name only), where
-// it exists; elsewhere a value mixed from the clocks and the process id.
-std::uint32_t randomValue() {
-    using GenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
-    static HMODULE advapi = LoadLibraryA("advapi32.dll");
-    static GenRandomFn genRandom = advapi ? procAddress<GenRandomFn>(advapi, "SystemFunction036") : nullptr;
-    std::uint32_t value = 0;
-    if (genRandom && genRandom(&value, sizeof value)) return value;
-    LARGE_INTEGER counter = {};
-    QueryPerformanceCounter(&counter);
-    std::uint64_t mixed = static_cast<std::uint64_t>(counter.QuadPart) ^
-                          (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
-                          static_cast<std::uint64_t>(std::time(nullptr)) ^ GetTickCount();
-    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
-    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::uint32_t>(mixed ^ (mixed >> 31));
-}
-
 // The functions of several monitors and of per-monitor resolution, found at
 // run time: Windows 95 has neither, Windows before 8.1 not the second.
 using EnumDisplayMonitorsFn = BOOL(WINAPI*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
@@ -102,6 +84,18 @@ ONDELIS_PLATFORM_ENTRY BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPREC
     auto* list = reinterpret_cast<MonitorList*>(data);
     if (list->count < maxMonitors) list->areas[list->count++] = MonitorArea{*rect, monitor};
     return TRUE;
+}
+
+// Every monitor's area; none where the system knows one screen only. The
+// function is looked up once, as this runs on every pointer move and twice a
+// second.
+void listMonitors(MonitorList& list) {
+    static HMODULE user = GetModuleHandleA("user32.dll");
+    static EnumDisplayMonitorsFn enumDisplayMonitors =
+        user ? procAddress<EnumDisplayMonitorsFn>(user, "EnumDisplayMonitors") : nullptr;
+    list.count = 0;
+    if (enumDisplayMonitors)
+        enumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&list));
 }
 
 HMONITOR monitorOf(HWND window) {
@@ -164,11 +158,7 @@ int sceneAreas(HWND window, RECT (&rects)[maxMonitors], HMONITOR (&monitors)[max
     RECT client = {};
     GetClientRect(window, &client);
     MonitorList list = {};
-    HMODULE user = GetModuleHandleA("user32.dll");
-    auto enumDisplayMonitors =
-        user ? procAddress<EnumDisplayMonitorsFn>(user, "EnumDisplayMonitors") : nullptr;
-    if (!hostState.previewMode && !saverSettings.spanMonitors && enumDisplayMonitors)
-        enumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&list));
+    if (!hostState.previewMode && !saverSettings.spanMonitors) listMonitors(list);
     int count = 0;
     for (int i = 0; i < list.count; ++i) {
         RECT rect = list.areas[i].rect;
@@ -191,15 +181,9 @@ int sceneAreas(HWND window, RECT (&rects)[maxMonitors], HMONITOR (&monitors)[max
 
 DisplayShape currentDisplayShape() {
     DisplayShape shape = {};
-    HDC screen = GetDC(nullptr);
-    GetClipBox(screen, &shape.screen);
-    ReleaseDC(nullptr, screen);
+    shape.screen = virtualScreen();
     MonitorList list = {};
-    HMODULE user = GetModuleHandleA("user32.dll");
-    auto enumDisplayMonitors =
-        user ? procAddress<EnumDisplayMonitorsFn>(user, "EnumDisplayMonitors") : nullptr;
-    if (enumDisplayMonitors)
-        enumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&list));
+    listMonitors(list);
     shape.count = list.count;
     for (int i = 0; i < list.count; ++i) shape.monitors[i] = list.areas[i].rect;
     return shape;

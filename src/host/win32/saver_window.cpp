@@ -45,7 +45,8 @@ void unlockSaverStart(HANDLE mutex) {
     CloseHandle(mutex);
 }
 
-// The virtual screen, every monitor's area, as the screen's clip box gives it.
+}  // namespace
+
 RECT virtualScreen() {
     HDC screen = GetDC(nullptr);
     RECT box = {};
@@ -53,8 +54,6 @@ RECT virtualScreen() {
     ReleaseDC(nullptr, screen);
     return box;
 }
-
-}  // namespace
 
 void coverVirtualScreen(HWND window) {
     const RECT box = virtualScreen();
