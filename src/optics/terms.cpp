@@ -29,4 +29,45 @@ const AberrationTerm aberrationTerms[aberrationTermCount] = {
     {12, 0, "Z37  unnamed", "(924ρ^12-2772ρ^10+3150ρ^8-1680ρ^6+420ρ^4-42ρ^2+1)"},
 };
 
+int termZNumber(int index) {
+    int number = 0;
+    for (const char* c = aberrationTerms[index].name + 1; *c >= '0' && *c <= '9'; ++c)
+        number = number * 10 + (*c - '0');
+    return number;
+}
+
+namespace {
+
+// Decimal digits only, no sign, blanks or leading zero, and at most two of
+// them: every index and every Z number of the table fits.
+bool readSmallNumber(const char* text, int& value) {
+    if (text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != '\0')) return false;
+    value = 0;
+    int digits = 0;
+    for (; *text; ++text, ++digits) {
+        if (*text < '0' || *text > '9' || digits == 2) return false;
+        value = value * 10 + (*text - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool termIndexFromText(const char* text, int& index) {
+    int number = 0;
+    if (text[0] == 'Z' || text[0] == 'z') {
+        if (!readSmallNumber(text + 1, number)) return false;
+        for (int row = 0; row < aberrationTermCount; ++row) {
+            if (termZNumber(row) == number) {
+                index = row;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!readSmallNumber(text, number) || number >= aberrationTermCount) return false;
+    index = number;
+    return true;
+}
+
 }  // namespace ondelis

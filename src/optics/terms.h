@@ -19,4 +19,12 @@ constexpr int aberrationTermCount = 22;
 
 extern const AberrationTerm aberrationTerms[aberrationTermCount];
 
+// The number of a row's label: 4 for "Z4  Defocus".
+int termZNumber(int index);
+
+// Reads a term as a user names it: its row index in decimal digits ("0" to
+// "21"), or its label's Z number with a 'Z' or 'z' before it ("Z4", "z37").
+// False for anything else, a Z number that no row carries among them.
+bool termIndexFromText(const char* text, int& index);
+
 }  // namespace ondelis

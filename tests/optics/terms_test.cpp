@@ -127,6 +127,29 @@ long double evaluate(const std::map<int, std::int64_t>& coefficients, long doubl
     return sum;
 }
 
+TEST(AberrationTerms, TermsAreNamedByIndexOrZNumber) {
+    const struct {
+        const char* text;
+        int index;  // -1: refused
+    } cases[] = {
+        {"0", 0},    {"21", 21},  {"2", 2},    {"Z1", 0},   {"z4", 2},    {"Z4", 2},  {"Z7", 4},
+        {"Z37", 21}, {"z36", 20}, {"22", -1},  {"-1", -1},  {"+2", -1},   {"02", -1}, {"Z3", -1},
+        {"Z0", -1},  {"Z38", -1}, {"Z04", -1}, {"Z", -1},   {"", -1},     {" 2", -1}, {"2 ", -1},
+        {"Z 4", -1}, {"4Z", -1},  {"Z4x", -1}, {"100", -1}, {"Z100", -1},
+    };
+    for (const auto& c : cases) {
+        int index = -7;
+        EXPECT_EQ(termIndexFromText(c.text, index), c.index >= 0) << c.text;
+        if (c.index >= 0) {
+            EXPECT_EQ(index, c.index) << c.text;
+        }
+    }
+    for (int row = 0; row < aberrationTermCount; ++row) {
+        const std::string label = aberrationTerms[row].name;
+        EXPECT_EQ(label.substr(0, label.find(' ')), "Z" + std::to_string(termZNumber(row)));
+    }
+}
+
 TEST(AberrationTerms, CountAndDomain) {
     static_assert(aberrationTermCount == 22);
     EXPECT_EQ(sizeof(aberrationTerms) / sizeof(aberrationTerms[0]), 22u);
