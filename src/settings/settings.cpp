@@ -9,31 +9,96 @@ namespace ondelis {
 
 namespace {
 
-constexpr const char* linearKey = "Linear";
-constexpr const char* logarithmKey = "Logarithm";
-constexpr const char* enlargeFactorKey = "Enlarge Factor";
-constexpr const char* displayIllustrationKey = "Display Illustration";
-constexpr const char* defocusKey = "Defocus";
-constexpr const char* aberrationKey = "Aberration";
-constexpr const char* exactOpticsKey = "Exact Optics";
-constexpr const char* spanMonitorsKey = "Span Monitors";
-
 // A typed text is taken by the number it begins with, as atof reads it.
 bool typedNumberAccepted(const char* typed, double maximum) {
     const double value = std::atof(typed);
     return value > 0.0 && value <= maximum;
 }
 
-void setTypedText(char (&target)[settingsTextSize], const char* typed, double maximum,
-                  const char* defaultText) {
-    const char* kept = typedNumberAccepted(typed, maximum) ? typed : defaultText;
+void copyText(char (&target)[settingsTextSize], const char* kept) {
     if (kept == target) return;
     const std::size_t length = std::min(std::strlen(kept), settingsTextSize - 1);
     std::memmove(target, kept, length);
     target[length] = '\0';
 }
 
+const SettingRow* findRow(bool (*matches)(const SettingRow&, const char*), const char* name) {
+    for (const SettingRow& row : settingRows) {
+        if (matches(row, name)) return &row;
+    }
+    return nullptr;
+}
+
+bool named(const char* rowName, const char* name) { return rowName && std::strcmp(rowName, name) == 0; }
+
+// The row that a choice's value also sets, when the table has one.
+const SettingRow* oppositeOf(const SettingRow& row) {
+    const SettingRow* next = &row + 1;
+    return next < settingRows + settingRowCount && next->kind == SettingKind::opposite ? next : nullptr;
+}
+
 }  // namespace
+
+const SettingRow* settingByKey(const char* key) {
+    return findRow([](const SettingRow& row, const char* name) { return named(row.key, name); }, key);
+}
+
+const SettingRow* settingByOption(const char* option) {
+    return findRow(
+        [](const SettingRow& row, const char* name) {
+            return named(row.option, name) || (row.kind == SettingKind::flag && named(row.offWord, name));
+        },
+        option);
+}
+
+const SettingRow* settingByAddress(const char* address) {
+    return findRow([](const SettingRow& row, const char* name) { return named(row.address, name); }, address);
+}
+
+bool textAccepted(const SettingRow& row, const char* typed) {
+    return typedNumberAccepted(typed, row.maximum);
+}
+
+bool setTypedWhole(SaverSettings& settings, const SettingRow& row, double typed) {
+    // Written so that NaN fails too.
+    const bool kept = typed >= row.minimum && typed <= row.maximum;
+    settings.*row.number = kept ? static_cast<std::int32_t>(typed) : row.numberDefault;
+    return kept;
+}
+
+bool setTypedText(SaverSettings& settings, const SettingRow& row, const char* typed) {
+    const bool kept = textAccepted(row, typed);
+    copyText(settings.*row.text, kept ? typed : row.textDefault);
+    return kept;
+}
+
+void setTypedOn(SaverSettings& settings, const SettingRow& row, bool on) {
+    settings.*row.number = on ? 1 : 0;
+    if (const SettingRow* opposite = oppositeOf(row)) settings.*opposite->number = on ? 0 : 1;
+}
+
+void describeRange(const SettingRow& row, char* text, std::size_t size) {
+    if (row.kind == SettingKind::whole)
+        std::snprintf(text, size, "from %.0f to %.0f", row.minimum, row.maximum);
+    else
+        std::snprintf(text, size, "above 0 and at most %g", row.maximum);
+}
+
+void describeDefault(const SettingRow& row, char* text, std::size_t size) {
+    switch (row.kind) {
+        case SettingKind::choice:
+            std::snprintf(text, size, "%s", row.numberDefault != 0 ? row.onWord : row.offWord);
+            break;
+        case SettingKind::flag:
+            std::snprintf(text, size, "%s", row.numberDefault != 0 ? "on" : "off");
+            break;
+        case SettingKind::text:
+            std::snprintf(text, size, "%s", row.textDefault);
+            break;
+        default:
+            std::snprintf(text, size, "%ld", static_cast<long>(row.numberDefault));
+    }
+}
 
 void applyDefaultSettings(SaverSettings& settings) {
     // The stored fields only: the derived numbers stay as they are.
@@ -46,49 +111,42 @@ void applyDefaultSettings(SaverSettings& settings) {
     settings.gain = gain;
 }
 
-bool defocusAccepted(const char* typed) { return typedNumberAccepted(typed, defocusMaximum); }
-bool aberrationAccepted(const char* typed) { return typedNumberAccepted(typed, aberrationMaximum); }
+bool defocusAccepted(const char* typed) { return textAccepted(defocusRow, typed); }
+bool aberrationAccepted(const char* typed) { return textAccepted(aberrationRow, typed); }
 
 std::int32_t typedEnlargeFactor(double typed) {
-    // Written so that NaN fails too.
-    if (!(typed >= enlargeFactorMinimum && typed <= enlargeFactorMaximum))
-        return defaultSettings.enlargeFactor;
-    return static_cast<std::int32_t>(typed);
+    SaverSettings settings;
+    setTypedWhole(settings, enlargeFactorRow, typed);
+    return settings.enlargeFactor;
 }
 
 void setTypedDefocus(SaverSettings& settings, const char* typed) {
-    setTypedText(settings.defocusText, typed, defocusMaximum, defaultSettings.defocusText);
+    setTypedText(settings, defocusRow, typed);
 }
 
 void setTypedAberration(SaverSettings& settings, const char* typed) {
-    setTypedText(settings.aberrationText, typed, aberrationMaximum, defaultSettings.aberrationText);
+    setTypedText(settings, aberrationRow, typed);
 }
 
 void setLinearScale(SaverSettings& settings, bool linear) {
-    settings.linear = linear ? 1 : 0;
-    settings.logarithm = linear ? 0 : 1;
+    setTypedOn(settings, settingRow("Linear"), linear);
 }
 
 void applyTypedSettings(SaverSettings& settings, const TypedSettings& typed) {
     setLinearScale(settings, typed.linear);
     settings.enlargeFactor = typedEnlargeFactor(typed.enlargeFactor);
-    settings.displayIllustration = typed.displayIllustration ? 1 : 0;
+    setTypedOn(settings, settingRow("Display Illustration"), typed.displayIllustration);
     setTypedDefocus(settings, typed.defocusText);
     setTypedAberration(settings, typed.aberrationText);
 }
 
 void loadSettings(SaverSettings& settings, ProfileStore& store, const char* section) {
-    const SaverSettings& defaults = defaultSettings;
-    settings.linear = store.readInt(section, linearKey, defaults.linear);
-    settings.logarithm = store.readInt(section, logarithmKey, defaults.logarithm);
-    settings.enlargeFactor = store.readInt(section, enlargeFactorKey, defaults.enlargeFactor);
-    settings.displayIllustration =
-        store.readInt(section, displayIllustrationKey, defaults.displayIllustration);
-    store.readString(section, defocusKey, defaults.defocusText, settings.defocusText, settingsTextSize);
-    store.readString(section, aberrationKey, defaults.aberrationText, settings.aberrationText,
-                     settingsTextSize);
-    settings.exactOptics = store.readInt(section, exactOpticsKey, defaults.exactOptics);
-    settings.spanMonitors = store.readInt(section, spanMonitorsKey, defaults.spanMonitors);
+    for (const SettingRow& row : settingRows) {
+        if (row.number)
+            settings.*row.number = store.readInt(section, row.key, row.numberDefault);
+        else
+            store.readString(section, row.key, row.textDefault, settings.*row.text, settingsTextSize);
+    }
 }
 
 bool writeIntSetting(ProfileStore& store, const char* section, const char* key, std::int32_t value) {
@@ -100,19 +158,16 @@ bool writeIntSetting(ProfileStore& store, const char* section, const char* key, 
 }
 
 void saveSettings(const SaverSettings& settings, ProfileStore& store, const char* section) {
-    writeIntSetting(store, section, linearKey, settings.linear);
-    writeIntSetting(store, section, logarithmKey, settings.logarithm);
-    writeIntSetting(store, section, enlargeFactorKey, settings.enlargeFactor);
-    writeIntSetting(store, section, displayIllustrationKey, settings.displayIllustration);
-    store.writeString(section, defocusKey, settings.defocusText);
-    store.writeString(section, aberrationKey, settings.aberrationText);
-    // Each written when on, and when off only over a key the file already
-    // has, so that a file that never had them keeps its six keys as they were.
-    char stored[2];
-    if (settings.exactOptics != 0 || store.readString(section, exactOpticsKey, "", stored, sizeof stored) > 0)
-        writeIntSetting(store, section, exactOpticsKey, settings.exactOptics);
-    if (settings.spanMonitors != 0 || store.readString(section, spanMonitorsKey, "", stored, sizeof stored) > 0)
-        writeIntSetting(store, section, spanMonitorsKey, settings.spanMonitors);
+    for (const SettingRow& row : settingRows) {
+        if (row.written == SettingWritten::onceOn && settings.*row.number == 0) {
+            char stored[2];
+            if (store.readString(section, row.key, "", stored, sizeof stored) == 0) continue;
+        }
+        if (row.number)
+            writeIntSetting(store, section, row.key, settings.*row.number);
+        else
+            store.writeString(section, row.key, settings.*row.text);
+    }
 }
 
 void deriveSettingNumbers(SaverSettings& settings) {

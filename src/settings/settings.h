@@ -3,42 +3,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/setting_table.h"
+
 namespace ondelis {
-
-constexpr std::size_t settingsTextSize = 128;  // 127 bytes of text and a zero
-
-// The stored settings (the six keys of every settings file, and two that a
-// file holds only once they have been on) and the three numbers derived from
-// them. The initial values are the defaults, for every host and every reader.
-struct SaverSettings {
-    std::int32_t linear = 0;
-    std::int32_t logarithm = 1;
-    std::int32_t enlargeFactor = 10;
-    std::int32_t displayIllustration = 1;
-    char defocusText[settingsTextSize] = "5.0";
-    char aberrationText[settingsTextSize] = "2.0";
-    std::int32_t exactOptics = 0;  // on: the exact optics model instead of the defined one
-    // 0: each monitor of a full-screen saver shows pictures of its own;
-    // 1: one set of pictures spans them all. Not shown in the dialog.
-    std::int32_t spanMonitors = 0;
-
-    double aberrationCoefficient = 0.0;
-    double defocusValue = 0.0;
-    double gain = 0.0;
-};
 
 // The defaults, as a record that nothing has been read into.
 inline constexpr SaverSettings defaultSettings{};
 
 // The ranges a typed value must lie in; one outside them takes its default.
 // Values read from a settings file are kept as the file holds them.
-//   0 < defocus <= defocusMaximum
-//   0 < aberration coefficient <= aberrationMaximum
-//   enlargeFactorMinimum <= enlarge factor <= enlargeFactorMaximum
-constexpr double defocusMaximum = 20.0;
-constexpr double aberrationMaximum = 2.0;
-constexpr std::int32_t enlargeFactorMinimum = 1;
-constexpr std::int32_t enlargeFactorMaximum = 2147483647;
+inline constexpr const SettingRow& enlargeFactorRow = settingRow("Enlarge Factor");
+inline constexpr const SettingRow& defocusRow = settingRow("Defocus");
+inline constexpr const SettingRow& aberrationRow = settingRow("Aberration");
+constexpr double defocusMaximum = defocusRow.maximum;
+constexpr double aberrationMaximum = aberrationRow.maximum;
+constexpr auto enlargeFactorMinimum = static_cast<std::int32_t>(enlargeFactorRow.minimum);
+constexpr auto enlargeFactorMaximum = static_cast<std::int32_t>(enlargeFactorRow.maximum);
 
 // What a user typed or chose in one of the hosts' forms.
 struct TypedSettings {
