@@ -27,7 +27,16 @@ set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 # Debian wants the man page and the changelog compressed, and gzip -n keeps
 # the file's name and time out of the bytes.
 set(ONDELIS_VERSION "${PROJECT_VERSION}")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/ondelis.6x.in" "${CMAKE_BINARY_DIR}/packaging/ondelis.6x" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/ondelis.6x.in" "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.in" @ONLY)
+# The settings' options in the man page and the X screen saver's form come
+# from the table of settings.
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/packaging/ondelis.6x"
+                   COMMAND ondelis-setting-forms man "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.in"
+                           "${CMAKE_BINARY_DIR}/packaging/ondelis.6x"
+                   DEPENDS ondelis-setting-forms "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.in" VERBATIM)
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/packaging/ondelis.xml"
+                   COMMAND ondelis-setting-forms form "${CMAKE_BINARY_DIR}/packaging/ondelis.xml"
+                   DEPENDS ondelis-setting-forms VERBATIM)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
 foreach(page ondelis.6x changelog)
@@ -36,7 +45,8 @@ foreach(page ondelis.6x changelog)
                      DEPENDS "${CMAKE_BINARY_DIR}/packaging/${page}" VERBATIM)
 endforeach()
 add_custom_target(ondelis_package_pages ALL
-                  DEPENDS "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+                  DEPENDS "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
+                          "${CMAKE_BINARY_DIR}/packaging/ondelis.xml")
 
 install(TARGETS ondelis RUNTIME DESTINATION "${ONDELIS_HACK_DIR}")
 # The linker's crt objects carry the compiler's banner, which the program has
@@ -57,7 +67,7 @@ install(CODE "
   set(ONDELIS_HACK_PATH \"\${CMAKE_INSTALL_PREFIX}/${ONDELIS_HACK_DIR}/ondelis\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/ondelis.desktop.in\" \"${CMAKE_BINARY_DIR}/ondelis.desktop\" @ONLY)
 ")
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_BINARY_DIR}/packaging/copyright"
         DESTINATION "${ONDELIS_DEB_DOC_DIR}")

@@ -61,7 +61,7 @@ int readOptions(int argc, char** argv, HackOptions& options) {
         return exitUsage;
     }
     if (options.help) {
-        std::fputs(hackUsageText, stdout);
+        std::fputs(hackUsageText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
     if (options.version) {

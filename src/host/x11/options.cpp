@@ -6,50 +6,9 @@
 
 #include "optics/terms.h"
 #include "settings/ini_profile.h"
+#include "settings/setting_forms.h"
 
 namespace ondelis {
-
-const char* const hackUsageText =
-    "Usage: ondelis [OPTION]...\n"
-    "Ondelis, a screen saver that teaches optics, as a hack of the X screen saver.\n"
-    "Every option may be written with one dash or two.\n"
-    "\n"
-    "Where it draws:\n"
-    "  -window          a window of its own titled \"Ondelis\" (the default); q, Escape,\n"
-    "                   Ctrl-C or the window's close button end it\n"
-    "  -geometry WxH    the size of that window (default 1024x768)\n"
-    "  -root            the window in $XSCREENSAVER_WINDOW (hex with 0x, or decimal),\n"
-    "                   else the virtual root, else the root window\n"
-    "  -window-id ID    an existing window (hex with 0x, or decimal); wins over -root\n"
-    "  -display NAME    the X display (default $DISPLAY)\n"
-    "  -fps             show the ticks per second in the corner that the pictures\n"
-    "                   leave black (updated each second), and report them on\n"
-    "                   stderr when it ends; both count only the time the ticks ran\n"
-    "\n"
-    "The saver's settings:\n"
-    "  --settings FILE  read them from section [ScreenSaver.Ondelis] of an INI file;\n"
-    "                   options after it win\n"
-    "  --scale linear|log      brightness scale of the intensity pictures (log)\n"
-    "  --enlarge N             brightness gain in tenths, 1 or more (10)\n"
-    "  --captions, --no-captions   captions, legend, guides and marks (on)\n"
-    "  --defocus TEXT          defocus of the outer focal-plane images, above 0\n"
-    "                          and at most 20 (5.0)\n"
-    "  --aberration TEXT       the term's coefficient, shown as typed, above 0\n"
-    "                          and at most 2 (2.0)\n"
-    "                   a number outside its range takes the default, with a\n"
-    "                   warning; the settings file's values are taken as they are\n"
-    "  --optics exact|defined  the exact diffraction integral, or the saver's\n"
-    "                          defined approximation (defined)\n"
-    "\n"
-    "  --term K         the first term, 0 to 21 (default: chosen at random)\n"
-    "  --ticks N        stop drawing after N ticks of 10 ms and keep the picture\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "\n"
-    "Exit status: 0 when ended by a key, the close button, SIGTERM or SIGINT, or\n"
-    "when its window is destroyed; 2 for a bad option, a display that cannot be\n"
-    "opened or a window id that names no window; 1 when the display or the window\n"
-    "fails while it runs, or the window's visual cannot be drawn.\n";
 
 namespace {
 
@@ -110,19 +69,6 @@ bool copySettingText(const std::string& value, char (&target)[settingsTextSize])
     return true;
 }
 
-const char* const optionsWithValue[] = {"-window-id", "-display", "-geometry", "-settings",
-                                        "-scale",     "-enlarge", "-defocus",  "-aberration",
-                                        "-term",      "-ticks",   "-optics"};
-const char* const flagOptions[] = {"-root",    "-window",   "-fps",        "-help",
-                                   "-version", "-captions", "-no-captions"};
-
-bool isOneOf(const std::string& name, const char* const* names, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (name == names[i]) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool parseWindowId(const std::string& text, std::uint32_t& id) {
@@ -151,125 +97,227 @@ bool parseWindowId(const std::string& text, std::uint32_t& id) {
     return true;
 }
 
-bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& error) {
-    bool windowIdGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        // One dash or two, as X programs and GNU programs write them.
-        std::string name = argument.rfind("--", 0) == 0 ? argument.substr(1) : argument;
-        const bool takesValue = isOneOf(name, optionsWithValue, std::size(optionsWithValue));
-        if (!takesValue && !isOneOf(name, flagOptions, std::size(flagOptions))) {
-            error = argument.rfind('-', 0) == 0 ? "unknown option " + quoted(argument) + " (see --help)"
-                                                : "unexpected argument " + quoted(argument) + " (see --help)";
-            return false;
-        }
-        if (name == "-help") {
-            options.help = true;
+namespace {
+
+// Where the help text puts what an option does.
+constexpr std::size_t helpColumn = 26;
+
+using OptionAction = bool (*)(HackOptions& options, const std::string& argument, const std::string& value,
+                              std::string& error);
+
+// The hack's own options; the settings' follow the table of settings, where
+// the row without a name stands.
+struct HackOptionRow {
+    const char* name;   // without dashes; none: the settings' options
+    const char* dash;   // as the help text writes it
+    const char* value;  // the value's name in help; none: it takes no value
+    const char* help;
+    OptionAction apply;
+};
+
+bool setTarget(HackOptions& options, HackTarget target) {
+    // A window id wins over -root and -window wherever it stands.
+    if (options.target != HackTarget::windowId) options.target = target;
+    return true;
+}
+
+const HackOptionRow hackOptionRows[] = {
+    {"window", "-", nullptr,
+     "a window of its own titled \"Ondelis\" (the default); q, Escape, Ctrl-C or the window's close button "
+     "end it",
+     [](HackOptions& options, const std::string&, const std::string&, std::string&) {
+         return setTarget(options, HackTarget::ownWindow);
+     }},
+    {"geometry", "-", "WxH", "the size of that window (default 1024x768)",
+     [](HackOptions& options, const std::string& argument, const std::string& value, std::string& error) {
+         if (parseGeometry(value, options.width, options.height)) return true;
+         error = argument + " needs WxH, two whole numbers from 1 to " + std::to_string(maxSide) + ", not " +
+                 quoted(value);
+         return false;
+     }},
+    {"root", "-", nullptr,
+     "the window in $XSCREENSAVER_WINDOW (hex with 0x, or decimal), else the virtual root, else the root "
+     "window",
+     [](HackOptions& options, const std::string&, const std::string&, std::string&) {
+         return setTarget(options, HackTarget::root);
+     }},
+    {"window-id", "-", "ID", "an existing window (hex with 0x, or decimal); wins over -root",
+     [](HackOptions& options, const std::string& argument, const std::string& value, std::string& error) {
+         if (!parseWindowId(value, options.windowId)) {
+             error = argument + " needs a window id, hex with 0x or decimal, not " + quoted(value);
+             return false;
+         }
+         options.target = HackTarget::windowId;
+         return true;
+     }},
+    {"display", "-", "NAME", "the X display (default $DISPLAY)",
+     [](HackOptions& options, const std::string&, const std::string& value, std::string&) {
+         options.displayGiven = true;
+         options.display = value;
+         return true;
+     }},
+    {"fps", "-", nullptr,
+     "show the ticks per second in the corner that the pictures leave black (updated each second), and "
+     "report "
+     "them on stderr when it ends; both count only the time the ticks ran",
+     [](HackOptions& options, const std::string&, const std::string&, std::string&) {
+         options.fps = true;
+         return true;
+     }},
+    {"settings", "--", "FILE",
+     "read the settings from section [ScreenSaver.Ondelis] of an INI file; options after it win",
+     [](HackOptions& options, const std::string&, const std::string& value, std::string& error) {
+         std::string text;
+         if (!readSettingsFile(value, text, error)) return false;
+         IniText profile(std::move(text));
+         loadSettings(options.settings, profile, defaultSettingsSection);
+         return true;
+     }},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"term", "--", "K", "the first term, 0 to 21 or its Z number (default: chosen at random)",
+     [](HackOptions& options, const std::string& argument, const std::string& value, std::string& error) {
+         int term = 0;
+         if (value.find('\0') != std::string::npos || !termIndexFromText(value.c_str(), term)) {
+             error =
+                 argument + " needs a whole number from 0 to 21 or a term's Z number, not " + quoted(value);
+             return false;
+         }
+         options.termGiven = true;
+         options.term = term;
+         return true;
+     }},
+    {"ticks", "--", "N", "stop drawing after N ticks of 10 ms and keep the picture",
+     [](HackOptions& options, const std::string& argument, const std::string& value, std::string& error) {
+         if (!parseCount(value, INT64_MAX, options.ticks)) {
+             error = argument + " needs a whole number of 0 or more, not " + quoted(value);
+             return false;
+         }
+         options.ticksGiven = true;
+         return true;
+     }},
+    {"help", "--", nullptr, "show this help and exit",
+     [](HackOptions& options, const std::string&, const std::string&, std::string&) {
+         options.help = true;
+         return true;
+     }},
+    {"version", "--", nullptr, "show the version and exit",
+     [](HackOptions& options, const std::string&, const std::string&, std::string&) {
+         options.version = true;
+         return true;
+     }},
+};
+
+const HackOptionRow* hackOption(const std::string& name) {
+    for (const HackOptionRow& row : hackOptionRows) {
+        if (row.name && name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+// A setting's option and its value, by the row's rule for typed values.
+bool applySetting(HackOptions& options, const SettingRow& row, const std::string& name,
+                  const std::string& argument, const std::string& value, std::string& error) {
+    SaverSettings& settings = options.settings;
+    switch (row.kind) {
+        case SettingKind::flag:
+            setTypedOn(settings, row, name == row.option);
             return true;
-        }
-        if (name == "-version") {
-            options.version = true;
+        case SettingKind::choice:
+            if (value != row.onWord && value != row.offWord) {
+                error = argument + " needs " + row.onWord + " or " + row.offWord + ", not " + quoted(value);
+                return false;
+            }
+            setTypedOn(settings, row, value == row.onWord);
             return true;
-        }
-        if (!takesValue) {
-            if (name == "-root") {
-                if (!windowIdGiven) options.target = HackTarget::root;
-            } else if (name == "-window") {
-                if (!windowIdGiven) options.target = HackTarget::ownWindow;
-            } else if (name == "-fps") {
-                options.fps = true;
-            } else if (name == "-captions") {
-                options.settings.displayIllustration = 1;
-            } else {
-                options.settings.displayIllustration = 0;
-            }
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = "option " + argument + " needs a value (see --help)";
-            return false;
-        }
-        const std::string value = argv[++i];
-        std::int64_t number = 0;
-        if (name == "-window-id") {
-            if (!parseWindowId(value, options.windowId)) {
-                error = argument + " needs a window id, hex with 0x or decimal, not " + quoted(value);
-                return false;
-            }
-            windowIdGiven = true;
-            options.target = HackTarget::windowId;
-        } else if (name == "-display") {
-            options.displayGiven = true;
-            options.display = value;
-        } else if (name == "-geometry") {
-            if (!parseGeometry(value, options.width, options.height)) {
-                error = argument + " needs WxH, two whole numbers from 1 to 16384, not " + quoted(value);
-                return false;
-            }
-        } else if (name == "-settings") {
-            std::string text;
-            if (!readSettingsFile(value, text, error)) return false;
-            IniText profile(std::move(text));
-            loadSettings(options.settings, profile, defaultSettingsSection);
-        } else if (name == "-scale") {
-            if (value != "linear" && value != "log") {
-                error = argument + " needs linear or log, not " + quoted(value);
-                return false;
-            }
-            setLinearScale(options.settings, value == "linear");
-        } else if (name == "-enlarge") {
+        case SettingKind::whole: {
             double typed = 0.0;
             if (!parseWholeNumber(value, typed)) {
                 error = argument + " needs a whole number, not " + quoted(value);
                 return false;
             }
-            options.settings.enlargeFactor = typedEnlargeFactor(typed);
-            if (options.settings.enlargeFactor != typed) {
-                options.warnings.push_back(argument + " " + quoted(value) + " is not from " +
-                                           std::to_string(enlargeFactorMinimum) + " to " +
-                                           std::to_string(enlargeFactorMaximum) + "; using " +
-                                           std::to_string(options.settings.enlargeFactor));
+            if (!setTypedWhole(settings, row, typed)) {
+                char range[64];
+                describeRange(row, range, sizeof range);
+                options.warnings.push_back(argument + " " + quoted(value) + " is not " + range + "; using " +
+                                           std::to_string(settings.*row.number));
             }
-        } else if (name == "-defocus" || name == "-aberration") {
-            const bool defocus = name == "-defocus";
-            char(&text)[settingsTextSize] =
-                defocus ? options.settings.defocusText : options.settings.aberrationText;
-            if (!copySettingText(value, text)) {
-                error = argument + " takes at most 127 bytes of text";
-                return false;
-            }
-            if (defocus) {
-                setTypedDefocus(options.settings, text);
-            } else {
-                setTypedAberration(options.settings, text);
-            }
-            if (value != text) {
-                char limit[32];
-                std::snprintf(limit, sizeof limit, "%g", defocus ? defocusMaximum : aberrationMaximum);
-                options.warnings.push_back(argument + " " + quoted(value) + " is not above 0 and at most " +
-                                           limit + "; using " + text);
-            }
-        } else if (name == "-optics") {
-            if (value != "exact" && value != "defined") {
-                error = argument + " needs exact or defined, not " + quoted(value);
-                return false;
-            }
-            options.settings.exactOptics = value == "exact" ? 1 : 0;
-        } else if (name == "-term") {
-            if (!parseCount(value, aberrationTermCount - 1, number)) {
-                error = argument + " needs a whole number from 0 to 21, not " + quoted(value);
-                return false;
-            }
-            options.termGiven = true;
-            options.term = static_cast<std::int32_t>(number);
-        } else {
-            if (!parseCount(value, INT64_MAX, number)) {
-                error = argument + " needs a whole number of 0 or more, not " + quoted(value);
-                return false;
-            }
-            options.ticksGiven = true;
-            options.ticks = number;
+            return true;
         }
+        default: {
+            char(&text)[settingsTextSize] = settings.*row.text;
+            if (!copySettingText(value, text)) {
+                error =
+                    argument + " takes at most " + std::to_string(settingsTextSize - 1) + " bytes of text";
+                return false;
+            }
+            if (!setTypedText(settings, row, text)) {
+                char range[64];
+                describeRange(row, range, sizeof range);
+                options.warnings.push_back(argument + " " + quoted(value) + " is not " + range + "; using " +
+                                           text);
+            }
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+std::string hackUsageText() {
+    std::string text =
+        "Usage: ondelis [OPTION]...\n"
+        "Ondelis, a screen saver that teaches optics, as a hack of the X screen saver.\n"
+        "Every option may be written with one dash or two.\n"
+        "\n"
+        "Where it draws:\n";
+    for (const HackOptionRow& row : hackOptionRows) {
+        if (!row.name) {
+            for (const SettingRow& setting : settingRows) {
+                if (settingHasOption(setting))
+                    text += helpEntry(settingOptionUsage(setting), settingOptionHelp(setting), helpColumn);
+            }
+            text += helpEntry("", settingRangesNote, helpColumn) + "\n";
+            continue;
+        }
+        if (std::strcmp(row.name, "settings") == 0) text += "\nThe saver's settings:\n";
+        const std::string usage =
+            std::string(row.dash) + row.name + (row.value ? std::string(" ") + row.value : "");
+        text += helpEntry(usage, row.help, helpColumn);
+    }
+    return text +
+           "\n"
+           "Exit status: 0 when ended by a key, the close button, SIGTERM or SIGINT, or\n"
+           "when its window is destroyed; 2 for a bad option, a display that cannot be\n"
+           "opened or a window id that names no window; 1 when the display or the window\n"
+           "fails while it runs, or the window's visual cannot be drawn.\n";
+}
+
+bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        // One dash or two, as X programs and GNU programs write them.
+        const std::size_t dashes = argument.rfind("--", 0) == 0 ? 2 : argument.rfind('-', 0) == 0 ? 1 : 0;
+        const std::string name = argument.substr(dashes);
+        const HackOptionRow* own = dashes > 0 ? hackOption(name) : nullptr;
+        const SettingRow* setting = dashes > 0 && !own ? settingByOption(name.c_str()) : nullptr;
+        if (!own && !setting) {
+            error = dashes > 0 ? "unknown option " + quoted(argument) + " (see --help)"
+                               : "unexpected argument " + quoted(argument) + " (see --help)";
+            return false;
+        }
+        const bool takesValue = own ? own->value != nullptr : setting->kind != SettingKind::flag;
+        std::string value;
+        if (takesValue) {
+            if (i + 1 >= argc) {
+                error = "option " + argument + " needs a value (see --help)";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (own ? !own->apply(options, argument, value, error)
+                : !applySetting(options, *setting, name, argument, value, error))
+            return false;
+        if (options.help || options.version) return true;
     }
     return true;
 }

@@ -45,6 +45,7 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
 // A window id as X tools write it: hex with 0x, or decimal; never 0.
 bool parseWindowId(const std::string& text, std::uint32_t& id);
 
-extern const char* const hackUsageText;
+// The --help text, options and settings as the tables give them.
+std::string hackUsageText();
 
 }  // namespace ondelis
