@@ -1,0 +1,66 @@
+// The table of settings: the names by which the programs find a row, and the
+// texts made from the rows.
+
+#include "settings/setting_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "settings/setting_forms.h"
+
+namespace ondelis {
+namespace {
+
+// A name that two rows share would let one setting's value be taken for
+// another's.
+TEST(SettingTable, EveryNameFindsItsOwnRow) {
+    std::set<std::string> keys, options, addresses;
+    for (const SettingRow& row : settingRows) {
+        EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+        EXPECT_EQ(settingByKey(row.key), &row);
+        EXPECT_NE(row.number == nullptr, row.text == nullptr) << row.key;
+        if (row.option) {
+            EXPECT_TRUE(options.insert(row.option).second) << row.option;
+            EXPECT_EQ(settingByOption(row.option), &row);
+        }
+        if (row.option && row.kind == SettingKind::flag) {
+            EXPECT_TRUE(options.insert(row.offWord).second) << row.offWord;
+            EXPECT_EQ(settingByOption(row.offWord), &row);
+        }
+        if (row.address) {
+            EXPECT_TRUE(addresses.insert(row.address).second) << row.address;
+            EXPECT_EQ(settingByAddress(row.address), &row);
+        }
+    }
+    EXPECT_EQ(settingByKey("linear"), nullptr);
+    EXPECT_EQ(settingByOption("Linear"), nullptr);
+}
+
+TEST(SettingTable, ManPageTakesEveryOptionAtItsMarkers) {
+    const std::string page = manPageWithSettings(
+        ".SH SYNOPSIS\n[\\-root]\n.\\\" settings-synopsis\n[\\-\\-term]\n.SH OPTIONS\n.\\\" "
+        "settings-options\n"
+        ".TP\n.B \\-\\-term\n");
+    EXPECT_EQ(page.find("settings-"), std::string::npos) << page;
+    const std::string synopsis = page.substr(0, page.find(".SH OPTIONS"));
+    const std::string options = page.substr(page.find(".SH OPTIONS"));
+    for (const SettingRow& row : settingRows) {
+        if (!row.option) continue;
+        const std::string option = std::string("\\-\\-") + row.option;
+        EXPECT_NE(synopsis.find("[" + option + " "), std::string::npos) << row.option;
+        EXPECT_NE(
+            options.find(
+                ".TP\n.B" +
+                std::string(row.kind == SettingKind::whole || row.kind == SettingKind::text ? "I " : " ") +
+                option),
+            std::string::npos)
+            << row.option;
+    }
+    EXPECT_NE(page.find("[\\-root]\n[\\-\\-scale"), std::string::npos);
+    EXPECT_NE(page.find("the file holds them.\n.TP\n.B \\-\\-term\n"), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace ondelis
