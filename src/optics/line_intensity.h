@@ -147,7 +147,6 @@ private:
     friend void giveBackMemory(LineEvaluator&, std::size_t);
     friend void evaluateLine(LineEvaluator&, const PupilAberration&, double, std::int32_t, const double*,
                              const double*, double*);
-    friend void clearLineEvaluator(LineEvaluator&);
     friend std::size_t lineEvaluatorBytes(const LineEvaluator&);
 };
 
@@ -180,9 +179,6 @@ void giveBackMemory(LineEvaluator& evaluator, std::size_t bytes);
 // exactIntensity for an exact aberration.
 void evaluateLine(LineEvaluator& evaluator, const PupilAberration& aberration, double u, std::int32_t count,
                   const double* v, const double* phi, double* intensity);
-
-// Drops every table (the memory goes back to the system).
-void clearLineEvaluator(LineEvaluator& evaluator);
 
 // Bytes the evaluator holds now, tables and scratch.
 std::size_t lineEvaluatorBytes(const LineEvaluator& evaluator);

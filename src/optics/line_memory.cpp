@@ -51,17 +51,6 @@ void giveBackMemory(LineEvaluator& evaluator, std::size_t bytes) {
     }
 }
 
-void clearLineEvaluator(LineEvaluator& evaluator) {
-    LineTables& e = evaluator.tables_;
-    const std::size_t besselLimit = e.besselLimitBytes;
-    const std::size_t sumsLimit = e.sumsLimitBytes;
-    const std::size_t lineMapsLimit = e.lineMapsLimitBytes;
-    e = LineTables{};
-    e.besselLimitBytes = besselLimit;
-    e.sumsLimitBytes = sumsLimit;
-    e.lineMapsLimitBytes = lineMapsLimit;
-}
-
 namespace {
 
 std::size_t lineMapsBytes(const LineRecordMaps& maps) {
