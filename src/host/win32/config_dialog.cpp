@@ -88,10 +88,7 @@ bool acceptSettings(HWND dialog) {
 
 }  // namespace
 
-int prepareConfigDialog(HINSTANCE) { return 1; }
-
 std::int32_t runConfigDialog(HWND parent) {
-    if (!prepareConfigDialog(hostState.hostInstance)) return 0;
     // The owner, the foreground window of a moment ago, may be gone (a
     // launcher that closes as it starts the saver), and the platform creates
     // no dialog over a dead owner: then it opens with none. Should the owner

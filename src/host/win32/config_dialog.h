@@ -1,7 +1,7 @@
 #pragma once
 
-// The configuration dialog: views, edits, resets and saves the six settings
-// of the saver.
+// The configuration dialog: views, edits, resets and saves the settings that
+// the saver offers in it (all but Span Monitors, which only a file sets).
 
 #include <windows.h>
 
@@ -12,12 +12,8 @@
 namespace ondelis {
 
 // The modal dialog over parent (may be none): 1 after OK, 0 after Cancel, -1
-// when it cannot be created; 0 without showing anything when the preparation
-// hook refuses.
+// when it cannot be created.
 std::int32_t runConfigDialog(HWND parent);
-
-// Runs before the dialog is created; 0 keeps it from opening.
-int prepareConfigDialog(HINSTANCE instance);
 
 ONDELIS_PLATFORM_ENTRY INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam,
                                                          LPARAM lParam);
