@@ -43,7 +43,6 @@ bool aberrationAccepted(const char* typed);
 void setLinearScale(SaverSettings& settings, bool linear);
 
 constexpr const char* defaultSettingsSection = "ScreenSaver.Ondelis";
-constexpr const char* defaultSettingsFile = "control.ini";
 
 // A private-profile file: a missing file, section or key gives the default.
 // The Windows build puts the platform's own profile functions behind it.

@@ -65,6 +65,8 @@ SaverSettings oddSettings() {
 }
 
 const char* const section = defaultSettingsSection;
+// The shared settings file's name, as the Windows saver names it.
+const char* const settingsFileName = "control.ini";
 
 TEST(SettingsTest, LoadReadsTheKeysInOrderWithTheirDefaults) {
     RecordingStore store;
@@ -227,7 +229,7 @@ TEST(SettingsTest, DerivedNumbersFollowTheTexts) {
 class SettingsFileTest : public TempDirTest {};
 
 TEST_F(SettingsFileTest, MissingFileLoadsTheDefaults) {
-    IniProfile profile(pathOf(defaultSettingsFile));
+    IniProfile profile(pathOf(settingsFileName));
     SaverSettings settings = oddSettings();
     loadSettings(settings, profile, section);
     expectDefaults(settings);
@@ -239,7 +241,7 @@ TEST_F(SettingsFileTest, MissingFileLoadsTheDefaults) {
 }
 
 TEST_F(SettingsFileTest, FirstSaveWritesTheStoredForm) {
-    IniProfile profile(pathOf(defaultSettingsFile));
+    IniProfile profile(pathOf(settingsFileName));
     SaverSettings settings;
     saveSettings(settings, profile, section);
     EXPECT_EQ(readFile(profile.path()),
@@ -253,7 +255,7 @@ TEST_F(SettingsFileTest, FirstSaveWritesTheStoredForm) {
 }
 
 TEST_F(SettingsFileTest, SaveKeepsTheRestOfControlIni) {
-    std::string path = writeFile(defaultSettingsFile,
+    std::string path = writeFile(settingsFileName,
                                  "[Screen Saver.Marquee]\r\n"
                                  "Text=Hello\r\n"
                                  "\r\n"
@@ -287,7 +289,7 @@ TEST_F(SettingsFileTest, SaveKeepsTheRestOfControlIni) {
 }
 
 TEST_F(SettingsFileTest, ExactOpticsTurnedOffOverwritesTheStoredKey) {
-    std::string path = writeFile(defaultSettingsFile, "[ScreenSaver.Ondelis]\r\nExact Optics=1\r\n");
+    std::string path = writeFile(settingsFileName, "[ScreenSaver.Ondelis]\r\nExact Optics=1\r\n");
     IniProfile profile(path);
     SaverSettings settings;
     loadSettings(settings, profile, section);
@@ -300,7 +302,7 @@ TEST_F(SettingsFileTest, ExactOpticsTurnedOffOverwritesTheStoredKey) {
 }
 
 TEST_F(SettingsFileTest, SavedSettingsLoadBack) {
-    IniProfile profile(pathOf(defaultSettingsFile));
+    IniProfile profile(pathOf(settingsFileName));
     SaverSettings saved = oddSettings();
     std::memset(saved.defocusText, 'd', 127);
     saved.defocusText[127] = '\0';
@@ -321,7 +323,7 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBack) {
 
 TEST_F(SettingsFileTest, StoredValuesLoadUnchecked) {
     std::string longText(300, '9');
-    std::string path = writeFile(defaultSettingsFile,
+    std::string path = writeFile(settingsFileName,
                                  "[ScreenSaver.Ondelis]\r\n"
                                  "Linear=1\r\n"
                                  "Logarithm=1\r\n"
