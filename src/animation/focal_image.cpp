@@ -57,8 +57,9 @@ void focalImageStep(Animation& animation) {
     const std::int32_t H = layout.halfHeight;
     const std::int32_t image = state.phase - phaseFocalFirst;
 
-    // Under 28 pixels of client height the images have no rows: there is
-    // nothing to draw, so the phase ends at once and the cycle goes on.
+    // Under the caption band's height and 8 pixels more (28 pixels at 96 DPI)
+    // the images have no rows: there is nothing to draw, so the phase ends at
+    // once and the cycle goes on.
     if (H < 1) {
         state.phase += 1;
         state.phaseStart = 1;

@@ -47,6 +47,11 @@ void wavefrontMapStep(Animation& animation) {
 
     const std::int32_t r = state.mapRow;
     const double scale = radius > 0 ? 1.0 / radius : 0.0;  // the loop is empty for radius <= 0
+    // On each circle of the pupil cos(m psi) has a mean square of 1/2 for
+    // m > 0 and of 1 for m = 0: scaled by 1/sqrt(2), a rotationally symmetric
+    // term's colours span its wavefront at the same root mean square as the
+    // other terms' do. The bias, 1 everywhere, keeps the full scale and shows
+    // as the scale's top colour.
     const double factor = (state.n != 0 && state.m == 0) ? 1.0 / std::sqrt(2.0) : 1.0;
     const std::int64_t radiusSquared = static_cast<std::int64_t>(radius) * radius;
     // The row's pixels inside the disc are one run of columns.
@@ -59,7 +64,7 @@ void wavefrontMapStep(Animation& animation) {
         const double y = r * scale;
         const double rho = std::sqrt(x * x + y * y);
         const double psi = pixelAzimuth(x, y);
-        const double w = cosine(state.m * psi) * (radialPolynomial(rho, state.m, state.n) * factor);
+        const double w = cosine(state.m * psi) * (radialPolynomial(state.n, state.m, rho) * factor);
         const auto index = static_cast<std::int32_t>(255.0 * w);
         colors.push_back(wavefrontColor(index));
     }

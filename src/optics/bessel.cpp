@@ -15,8 +15,9 @@ namespace {
 // backward recurrence would overflow on its way down from order 22.
 constexpr double seriesBelow = 0x1p-20;
 // Above this the recurrence would need more than a million steps; no layout
-// comes near it (v stays below 10 x halfHeight / halfWidth x sqrt(2)), so the
-// asymptotic expansion with the platform's cos and sin takes over there.
+// comes near it (v stays below 10 sqrt(1 + (halfHeight / halfWidth)^2), the
+// corner of a focal image: about 13 at 1920x1080), so the asymptotic
+// expansion with the platform's cos and sin takes over there.
 constexpr double recurrenceUpTo = 0x1p20;
 
 bool inRecurrenceRange(double x) { return x >= seriesBelow && x <= recurrenceUpTo; }

@@ -14,7 +14,7 @@ struct SaverSettings {
     constexpr SaverSettings();
 
     std::int32_t linear = 0;
-    std::int32_t logarithm = 0;
+    std::int32_t logarithm = 0;  // the opposite of linear, kept for the files; nothing draws by it
     std::int32_t enlargeFactor = 0;
     std::int32_t displayIllustration = 0;
     char defocusText[settingsTextSize] = "";
