@@ -99,7 +99,7 @@ void buildNodes(ExactNodes& nodes, const ExactTerm& term, std::int32_t band) {
     for (std::int32_t i = 0; i < count; ++i) {
         const auto si = static_cast<std::size_t>(i);
         rho[si] = std::sqrt(t[si]);
-        phase[si] = term.alpha * radialPolynomial(rho[si], m, term.n);
+        phase[si] = term.alpha * radialPolynomial(term.n, m, rho[si]);
         if (m != 0)
             besselJAll(phase[si], harmonics - 1, bessel.data() + si * static_cast<std::size_t>(harmonics));
     }

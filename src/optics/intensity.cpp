@@ -30,7 +30,7 @@ double diffractionIntensity(double u, double v, double phi, const PupilAberratio
         const double c = cosine(delta);
         const double s = sine(delta);
 
-        const double r1 = radialPolynomial(rho, m, n);
+        const double r1 = radialPolynomial(n, m, rho);
         const double r2 = r1 * r1;
         const double r3 = r2 * r1;
         const double r4 = r3 * r1;

@@ -64,7 +64,7 @@ void syncTerm(LineTables& e, std::int32_t n, std::int32_t m) {
     e.n = n;
     e.m = m;
     for (int i = 0; i < radialSteps; ++i) {
-        const double r1 = radialPolynomial(rhoAt(i), m, n);
+        const double r1 = radialPolynomial(n, m, rhoAt(i));
         const double r2 = r1 * r1;
         const double r3 = r2 * r1;
         const double r4 = r3 * r1;

@@ -29,7 +29,7 @@ double realPower(double x, std::int32_t count) {
     return result;
 }
 
-double radialPolynomial(double rho, std::int32_t m, std::int32_t n) {
+double radialPolynomial(std::int32_t n, std::int32_t m, double rho) {
     const std::int32_t k = (n - m) / 2;
     const std::int32_t h = (n + m) / 2;
     double sum = 0.0;

@@ -13,8 +13,8 @@ std::int32_t integerPower(std::int32_t base, std::int32_t count);
 // x^count by repeated multiplication from 1.0; 1.0 for count <= 0 (so 0^0 is 1).
 double realPower(double x, std::int32_t count);
 
-// R_n^m(rho) from the closed factorial sum, highest power first. Note the
-// argument order: m before n. Domain 0 <= m <= n <= 12, n - m even.
-double radialPolynomial(double rho, std::int32_t m, std::int32_t n);
+// R_n^m(rho) from the closed factorial sum, highest power first.
+// Domain 0 <= m <= n <= 12, n - m even.
+double radialPolynomial(std::int32_t n, std::int32_t m, double rho);
 
 }  // namespace ondelis

@@ -44,20 +44,20 @@ void forEveryIndexPair(Check check) {
 TEST(RadialPolynomial, EndsOfThePupil) {
     forEveryIndexPair([](std::int32_t n, std::int32_t m) {
         // The coefficients are exact integers summing to 1.
-        EXPECT_EQ(radialPolynomial(1.0, m, n), 1.0);
+        EXPECT_EQ(radialPolynomial(n, m, 1.0), 1.0);
         // Only the constant term survives at the centre, through 0^0 = 1.
         const double centre = m > 0 ? 0.0 : ((n / 2) % 2 == 0 ? 1.0 : -1.0);
-        EXPECT_EQ(radialPolynomial(0.0, m, n), centre);
+        EXPECT_EQ(radialPolynomial(n, m, 0.0), centre);
     });
-    EXPECT_EQ(radialPolynomial(0.0, 0, 4), 1.0);
-    EXPECT_EQ(radialPolynomial(0.0, 0, 2), -1.0);
-    EXPECT_EQ(radialPolynomial(0.37, 0, 0), 1.0);
+    EXPECT_EQ(radialPolynomial(4, 0, 0.0), 1.0);
+    EXPECT_EQ(radialPolynomial(2, 0, 0.0), -1.0);
+    EXPECT_EQ(radialPolynomial(0, 0, 0.37), 1.0);
 }
 
 TEST(RadialPolynomial, SingleTermWhenNEqualsM) {
     for (std::int32_t n = 0; n <= 12; ++n) {
         for (double rho : {0.0, 0.13, 0.5, 0.99}) {
-            EXPECT_EQ(radialPolynomial(rho, n, n), realPower(rho, n)) << n << " " << rho;
+            EXPECT_EQ(radialPolynomial(n, n, rho), realPower(rho, n)) << n << " " << rho;
         }
     }
 }
@@ -65,13 +65,13 @@ TEST(RadialPolynomial, SingleTermWhenNEqualsM) {
 TEST(RadialPolynomial, ExactAtDyadicPoints) {
     // At rho = 1/2 every power, product and partial sum is exact, so the
     // polynomial must come out bit for bit.
-    EXPECT_EQ(radialPolynomial(0.5, 0, 4), -0.125);
+    EXPECT_EQ(radialPolynomial(4, 0, 0.5), -0.125);
     // 924/4096 - 2772/1024 + 3150/256 - 1680/64 + 420/16 - 42/4 + 1
-    EXPECT_EQ(radialPolynomial(0.5, 0, 12),
+    EXPECT_EQ(radialPolynomial(12, 0, 0.5),
               1.0 / 4096.0 * (924 - 2772 * 4 + 3150 * 16 - 1680 * 64 + 420 * 256 - 42 * 1024 + 4096));
     // At rho = 1/8 the sum of R_12^0 is exact as well: 8^12 R(1/8) is the
     // integer sum of c_s 64^s over its coefficients c_0 = 924 ... c_6 = 1.
-    const double scaled = radialPolynomial(0.125, 0, 12) * 68719476736.0;  // 8^12
+    const double scaled = radialPolynomial(12, 0, 0.125) * 68719476736.0;  // 8^12
     const std::int64_t coefficients[] = {924, -2772, 3150, -1680, 420, -42, 1};
     std::int64_t expected = 0;
     for (int s = 6; s >= 0; --s) expected = expected * 64 + coefficients[s];
@@ -86,7 +86,7 @@ TEST(RadialPolynomial, HighestPowerAddedFirst) {
     sum = realPower(rho, 4) * 6.0 + sum;
     sum = realPower(rho, 2) * -6.0 + sum;
     sum = realPower(rho, 0) * 1.0 + sum;
-    EXPECT_EQ(radialPolynomial(rho, 0, 4), sum);
+    EXPECT_EQ(radialPolynomial(4, 0, rho), sum);
 }
 
 }  // namespace

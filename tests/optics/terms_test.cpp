@@ -176,7 +176,7 @@ TEST(AberrationTerms, EveryFormulaIsItsRowsRadialPolynomialAndAngularFactor) {
         EXPECT_EQ(parsed.coefficients, binomialCoefficients(term.n, term.m));
         for (int i = 0; i <= 100; ++i) {
             const double rho = i / 100.0;
-            EXPECT_NEAR(radialPolynomial(rho, term.m, term.n),
+            EXPECT_NEAR(radialPolynomial(term.n, term.m, rho),
                         static_cast<double>(evaluate(parsed.coefficients, rho)), 1e-12)
                 << "rho " << rho;
         }
