@@ -52,7 +52,7 @@ void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const ch
     const std::int32_t bottom = layout.captionBand - 2;
     char captionText[captionTextSize];
 
-    surface.selectSystemFont();
+    surface.selectCaptionFont();
     surface.setBackgroundColor(colorBlack);
 
     formatNameCaption(captionText, term.name);

@@ -45,7 +45,7 @@ void MemoryRaster::selectPen(PenHandle pen) {
 void MemoryRaster::selectWhitePen() { penColor_ = colorWhite; }
 void MemoryRaster::selectBlackPen() { penColor_ = colorBlack; }
 void MemoryRaster::selectBlackBrush() { brushBlack_ = true; }
-void MemoryRaster::selectSystemFont() {}
+void MemoryRaster::selectCaptionFont() {}
 
 void MemoryRaster::setPixel(int x, int y, Color color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;

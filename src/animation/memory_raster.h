@@ -62,7 +62,7 @@ public:
     void selectWhitePen() override;
     void selectBlackPen() override;
     void selectBlackBrush() override;
-    void selectSystemFont() override;
+    void selectCaptionFont() override;
 
     void setPixel(int x, int y, Color color) override;
     void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) override;

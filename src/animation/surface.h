@@ -48,7 +48,9 @@ public:
     virtual void selectWhitePen() = 0;    // the stock white pen
     virtual void selectBlackPen() = 0;    // the stock black pen
     virtual void selectBlackBrush() = 0;  // the stock black brush
-    virtual void selectSystemFont() = 0;  // the stock system font
+    // The captions' font: the one the host gave the surface, else the stock
+    // system font.
+    virtual void selectCaptionFont() = 0;
 
     virtual void setPixel(int x, int y, Color color) = 0;
     // count pixels from (x, y) along the axis set to colors[0 .. count - 1],

@@ -45,9 +45,9 @@ public:
         log.push_back("selectBlackBrush");
         raster.selectBlackBrush();
     }
-    void selectSystemFont() override {
-        log.push_back("selectSystemFont");
-        raster.selectSystemFont();
+    void selectCaptionFont() override {
+        log.push_back("selectCaptionFont");
+        raster.selectCaptionFont();
     }
     void setPixel(int x, int y, Color color) override { raster.setPixel(x, y, color); }
     void setPixelLine(int x, int y, LineAxis axis, const Color* colors, int count) override {

@@ -56,7 +56,7 @@ TEST(AnimationTick, FirstTickWritesCaptionsThenDrawsRowMinusH) {
     rig.surface.log.clear();
     animationTick(rig.animation);
 
-    const std::vector<std::string> calls = {"selectSystemFont", "setBackgroundColor 000000", "drawText",
+    const std::vector<std::string> calls = {"selectCaptionFont", "setBackgroundColor 000000", "drawText",
                                             "drawText", "drawText"};
     EXPECT_EQ(rig.surface.log, calls);
     ASSERT_EQ(rig.surface.texts.size(), 3u);

@@ -102,7 +102,7 @@ void gdiSurfaceDrawsGreekText() {
     MemoryCanvas drawn(120, 20), reference(120, 20), questionMarks(120, 20);
     GdiSurface surface;
     surface.attach(drawn.dc);
-    surface.selectSystemFont();
+    surface.selectCaptionFont();
     surface.setBackgroundColor(0x00000080);
     surface.setTextColor(colorYellow);
     surface.drawText(utf8, rect);

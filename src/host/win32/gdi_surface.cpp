@@ -30,7 +30,7 @@ void GdiSurface::selectBlackBrush() {
     SelectObject(dc_, brush_);
 }
 
-void GdiSurface::selectSystemFont() {
+void GdiSurface::selectCaptionFont() {
     font_ = captionFont_ ? static_cast<HGDIOBJ>(captionFont_) : GetStockObject(SYSTEM_FONT);
     SelectObject(dc_, font_);
 }

@@ -29,7 +29,7 @@ public:
     // current position into the DC. A surface alone on its DC needs neither.
     void setArea(int left, int top, int width, int height);
     void takeOver();
-    // The font selectSystemFont() selects; null for the stock system font.
+    // The font selectCaptionFont() selects; null for the stock system font.
     void setCaptionFont(HFONT font) { captionFont_ = font; }
 
     PenHandle createPen(Color color) override;
@@ -38,7 +38,7 @@ public:
     void selectWhitePen() override;
     void selectBlackPen() override;
     void selectBlackBrush() override;
-    void selectSystemFont() override;
+    void selectCaptionFont() override;
 
     void setPixel(int x, int y, Color color) override;
     // Written into a one-pixel-high or one-pixel-wide DIB section and copied

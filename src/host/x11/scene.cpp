@@ -48,7 +48,7 @@ void showFrameRate(Scene& scene, WindowImage& image, RasterFont* font, double ra
     if (font == nullptr || !boxOutsidePictures(scene.layout, frameRateWidth, frameRateHeight, box)) return;
     MemoryRaster label(frameRateWidth, frameRateHeight, colorBlack);
     label.setFont(font);
-    label.selectSystemFont();
+    label.selectCaptionFont();
     label.setBackgroundColor(colorBlack);
     label.setTextColor(colorWhite);
     char text[32];
