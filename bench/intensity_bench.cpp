@@ -257,11 +257,10 @@ void BM_AnimationTicks(benchmark::State& state) {
     std::size_t cycle = 0;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
-            SaverSettings settings;
-            settings.exactOptics = exact;
-            ScreenLayout layout;
-            AnimationState animationState;
-            Animation animation{settings, layout, animationState};
+            Animation animation;
+            animation.settings.exactOptics = exact;
+            const ScreenLayout& layout = animation.layout();
+            const AnimationState& animationState = ondelis::animationState(animation);
             MemoryRaster raster(width, height);
             animationCreate(animation, raster, width, height, term);
             cycle = static_cast<std::size_t>(ticksPerTerm(layout));

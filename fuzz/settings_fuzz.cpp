@@ -24,12 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int firstTerm = input.byte();
     ondelis::IniText profile(input.rest());
 
-    ondelis::SaverSettings settings;
-    ondelis::loadSettings(settings, profile, ondelis::defaultSettingsSection);
+    ondelis::Animation animation;
+    ondelis::loadSettings(animation.settings, profile, ondelis::defaultSettingsSection);
     ondelis::MemoryRaster raster(width, height);
-    ondelis::ScreenLayout layout;
-    ondelis::AnimationState state;
-    ondelis::Animation animation{settings, layout, state};
+    const ondelis::AnimationState& state = ondelis::animationState(animation);
     ondelis::animationCreate(animation, raster, width, height, firstTerm);
     for (int tick = 0; tick < ticks; ++tick) {
         ondelis::animationTick(animation);

@@ -19,10 +19,8 @@ namespace {
 
 double cycleSeconds(std::int32_t width, std::int32_t height, std::int32_t term, std::int64_t& ticks) {
     using namespace ondelis;
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
+    Animation animation;
+    const ScreenLayout& layout = animation.layout();
     MemoryRaster raster(width, height);
     animationCreate(animation, raster, width, height, term);
     ticks = ticksPerTerm(layout);

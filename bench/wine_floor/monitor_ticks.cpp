@@ -25,11 +25,8 @@ namespace {
 
 struct Monitor {
     explicit Monitor(int width, int height) : raster(width, height) {}
-    ondelis::SaverSettings settings;
-    ondelis::ScreenLayout layout;
-    ondelis::AnimationState state;
     ondelis::MemoryRaster raster;
-    ondelis::Animation animation{settings, layout, state};
+    ondelis::Animation animation;
 };
 
 }  // namespace
@@ -55,7 +52,7 @@ int main(int argc, char** argv) {
                 Monitor& m = *screens.back();
                 ondelis::animationCreate(m.animation, m.raster, width, height,
                                          (round + i) % ondelis::aberrationTermCount);
-                ticks = ondelis::ticksPerTerm(m.layout);
+                ticks = ondelis::ticksPerTerm(m.animation.layout());
             }
             if (best.empty()) best.assign(static_cast<std::size_t>(ticks), 1e9);
             for (std::int64_t t = 0; t < ticks; ++t) {

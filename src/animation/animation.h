@@ -21,7 +21,8 @@ enum : std::int32_t {
     phaseCycleDone = 5,
 };
 
-// The driver's state; all zero before creation.
+// The driver's state; all zero before creation. The animation's own code
+// and its tests reach it through animationState; a host reads only the term.
 struct AnimationState {
     std::int32_t termIndex = 0;
     std::int32_t newTermPending = 0;
@@ -36,23 +37,40 @@ struct AnimationState {
     PenHandle yellowPen = 0;
     PenHandle magentaPen = 0;
     PenHandle cyanPen = 0;
+    SettingNumbers numbers;       // of the settings, at creation
     LineEvaluator lineEvaluator;  // tables the section and focal phases reuse from line to line
     PixelLine pixelLine;          // the section column or focal row of this tick
     WorkAhead workAhead;
 };
 
-// The three records a running animation works on. Each has one instance,
-// owned by whoever hosts the animation.
-struct Animation {
-    SaverSettings& settings;
-    ScreenLayout& layout;
-    AnimationState& state;
+// One running animation: the settings it draws by, its layout and its state.
+// Each has one instance, owned by whoever hosts the animation, which sets the
+// settings before animationCreate and leaves them alone after it.
+class Animation {
+public:
+    SaverSettings settings;
     // The aberration text as the caption shows it, in UTF-8. The settings keep
     // the bytes as they were read, for saving and for the numbers; a host whose
     // settings file is in another encoding points this at their UTF-8 form.
     // None: the stored text is UTF-8 already.
     const char* aberrationCaptionText = nullptr;
+
+    // The pictures' places, from animationCreate on.
+    const ScreenLayout& layout() const { return layout_; }
+    // The term drawn now, or next when the last one has just ended.
+    std::int32_t termIndex() const { return state_.termIndex; }
+
+private:
+    ScreenLayout layout_;
+    AnimationState state_;
+
+    friend ScreenLayout& animationLayout(Animation& animation);
+    friend AnimationState& animationState(Animation& animation);
 };
+
+// For the animation's own code and its tests.
+inline ScreenLayout& animationLayout(Animation& animation) { return animation.layout_; }
+inline AnimationState& animationState(Animation& animation) { return animation.state_; }
 
 // A first term from a random value of the host's random source.
 std::int32_t pickRandomTerm(std::uint32_t randomValue);

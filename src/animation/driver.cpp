@@ -29,13 +29,13 @@ void pickDistinctTerms(const std::uint32_t* randomValues, std::int32_t count, st
 
 void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t clientWidth,
                      std::int32_t clientHeight, std::int32_t firstTerm, std::int32_t dpi) {
-    AnimationState& state = animation.state;
+    AnimationState& state = animationState(animation);
     state.surface = &surface;
     state.yellowPen = surface.createPen(colorYellow);
     state.magentaPen = surface.createPen(colorMagenta);
     state.cyanPen = surface.createPen(colorCyan);
-    animation.layout = computeLayout(clientWidth, clientHeight, dpi);
-    deriveSettingNumbers(animation.settings);
+    animationLayout(animation) = computeLayout(clientWidth, clientHeight, dpi);
+    state.numbers = settingNumbers(animation.settings);
     // The index reads the term table; a host's out-of-range choice is taken
     // modulo the table rather than read past its end.
     state.termIndex = (firstTerm % aberrationTermCount + aberrationTermCount) % aberrationTermCount;
@@ -72,7 +72,7 @@ void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const ch
 
 void animationTick(Animation& animation) {
     const SaverSettings& settings = animation.settings;
-    AnimationState& state = animation.state;
+    AnimationState& state = animationState(animation);
     DrawingSurface& surface = *state.surface;
 
     if (state.newTermPending) {
@@ -85,7 +85,7 @@ void animationTick(Animation& animation) {
         if (settings.displayIllustration) {
             const char* aberrationText =
                 animation.aberrationCaptionText ? animation.aberrationCaptionText : settings.aberrationText;
-            writeCaptions(surface, animation.layout, aberrationText, term);
+            writeCaptions(surface, animation.layout(), aberrationText, term);
         }
     }
 
@@ -112,7 +112,7 @@ void animationTick(Animation& animation) {
         // rectangle leaves out its right and bottom edges.
         surface.selectBlackBrush();
         surface.selectBlackPen();
-        surface.rectangle(0, 0, animation.layout.clientWidth, animation.layout.captionBand - 1);
+        surface.rectangle(0, 0, animation.layout().clientWidth, animation.layout().captionBand - 1);
     }
     state.termIndex += 1;
     state.newTermPending = 1;
@@ -120,7 +120,7 @@ void animationTick(Animation& animation) {
 }
 
 void animationDestroy(Animation& animation) {
-    AnimationState& state = animation.state;
+    AnimationState& state = animationState(animation);
     DrawingSurface& surface = *state.surface;
     surface.deletePen(state.magentaPen);
     surface.deletePen(state.yellowPen);

@@ -49,9 +49,9 @@ void drawCentreCross(DrawingSurface& surface, std::int32_t fx, std::int32_t fy) 
 }  // namespace
 
 void focalImageStep(Animation& animation) {
-    const ScreenLayout& layout = animation.layout;
+    const ScreenLayout& layout = animation.layout();
     const SaverSettings& settings = animation.settings;
-    AnimationState& state = animation.state;
+    AnimationState& state = animationState(animation);
     DrawingSurface& surface = *state.surface;
     const std::int32_t R = layout.halfWidth;
     const std::int32_t H = layout.halfHeight;
@@ -70,10 +70,10 @@ void focalImageStep(Animation& animation) {
     if (state.phaseStart) {
         state.focusRow = -H;
         state.phaseStart = 0;
-        if (settings.displayIllustration) drawPlaneMarker(surface, layout, state, settings.defocusValue);
+        if (settings.displayIllustration) drawPlaneMarker(surface, layout, state, state.numbers.defocusValue);
         // The three planes meet the same v values: their pupil sums are kept
         // together for every v of the image grid.
-        keepFocalPlanes(state.lineEvaluator, layout, settings.defocusValue);
+        keepFocalPlanes(state.lineEvaluator, layout, state.numbers.defocusValue);
     }
 
     // One image row, left to right: its optical coordinates, then their
@@ -87,16 +87,18 @@ void focalImageStep(Animation& animation) {
     WorkAhead& ahead = state.workAhead;
     const std::uint8_t* bytes = image > 0 ? laterImageRow(ahead, layout, image, r) : nullptr;
     if (!bytes) {
-        setFocalRow(line, layout, focalPlaneDefocus(image, settings.defocusValue), r);
+        setFocalRow(line, layout, focalPlaneDefocus(image, state.numbers.defocusValue), r);
         LaterLine later[2];
         std::int32_t laterCount = 0;
         for (std::int32_t laterImage = 1; image == 0 && laterImage < 3; ++laterImage) {
             std::uint8_t* laterBytes = laterImageRow(ahead, layout, laterImage, r);
-            if (laterBytes) later[laterCount++] = {focalPlaneDefocus(laterImage, settings.defocusValue), laterBytes};
+            if (laterBytes)
+                later[laterCount++] = {focalPlaneDefocus(laterImage, state.numbers.defocusValue), laterBytes};
         }
-        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
+        const PupilAberration aberration{state.n, state.m, state.numbers.aberrationCoefficient,
+                                         settings.exactOptics != 0};
         bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, columns, settings.linear,
-                                       settings.gain, later, laterCount);
+                                       state.numbers.gain, later, laterCount);
     }
     lineColors(line, bytes, columns, 0x000000FFu, 0x010100u);
     surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);

@@ -51,9 +51,9 @@ void drawSectionGuides(DrawingSurface& surface, const ScreenLayout& layout, PenH
 }  // namespace
 
 void throughFocusStep(Animation& animation) {
-    const ScreenLayout& layout = animation.layout;
+    const ScreenLayout& layout = animation.layout();
     const SaverSettings& settings = animation.settings;
-    AnimationState& state = animation.state;
+    AnimationState& state = animationState(animation);
     DrawingSurface& surface = *state.surface;
     const std::int32_t W = layout.sectionHalfWidth;
     const std::int32_t H = layout.halfHeight;
@@ -78,9 +78,10 @@ void throughFocusStep(Animation& animation) {
         std::int32_t laterCount = 0;
         std::uint8_t* laterBytes = c < 0 && -c < W ? laterSectionColumn(ahead, layout, -c) : nullptr;
         if (laterBytes) later[laterCount++] = {sectionColumnU(W, -c), laterBytes};
-        const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
-        bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, rows, settings.linear, settings.gain,
-                                       later, laterCount);
+        const PupilAberration aberration{state.n, state.m, state.numbers.aberrationCoefficient,
+                                         settings.exactOptics != 0};
+        bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, rows, settings.linear,
+                                       state.numbers.gain, later, laterCount);
     }
     lineColors(line, bytes, rows, 0x00FF0000u, 0x000101u);
     surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,

@@ -32,8 +32,8 @@ void drawLegend(DrawingSurface& surface, const ScreenLayout& layout, std::vector
 }  // namespace
 
 void wavefrontMapStep(Animation& animation) {
-    const ScreenLayout& layout = animation.layout;
-    AnimationState& state = animation.state;
+    const ScreenLayout& layout = animation.layout();
+    AnimationState& state = animationState(animation);
     DrawingSurface& surface = *state.surface;
     const std::int32_t radius = layout.mapRadius;
     const std::int32_t half = layout.halfHeight;

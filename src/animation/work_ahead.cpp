@@ -140,11 +140,12 @@ void releaseLaterImages(WorkAhead& ahead) { ahead.laterImages.reset(); }
 void releaseLaterColumns(WorkAhead& ahead) { ahead.laterColumns.reset(); }
 
 void workAhead(Animation& animation) {
-    AnimationState& state = animation.state;
+    AnimationState& state = animationState(animation);
     const SaverSettings& settings = animation.settings;
-    const PupilAberration aberration{state.n, state.m, settings.aberrationCoefficient, settings.exactOptics != 0};
-    workAheadStep(state.workAhead, state.lineEvaluator, animation.layout, aberration, settings.defocusValue,
-                  state.phase);
+    const PupilAberration aberration{state.n, state.m, state.numbers.aberrationCoefficient,
+                                     settings.exactOptics != 0};
+    workAheadStep(state.workAhead, state.lineEvaluator, animation.layout(), aberration,
+                  state.numbers.defocusValue, state.phase);
 }
 
 }  // namespace ondelis

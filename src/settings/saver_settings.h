@@ -21,7 +21,10 @@ struct SaverSettings {
     char aberrationText[settingsTextSize] = "";
     std::int32_t exactOptics = 0;  // on: the exact optics model instead of the defined one
     std::int32_t spanMonitors = 0;
+};
 
+// The numbers the pictures take from the stored texts and factor.
+struct SettingNumbers {
     double aberrationCoefficient = 0.0;
     double defocusValue = 0.0;
     double gain = 0.0;

@@ -100,16 +100,7 @@ void describeDefault(const SettingRow& row, char* text, std::size_t size) {
     }
 }
 
-void applyDefaultSettings(SaverSettings& settings) {
-    // The stored fields only: the derived numbers stay as they are.
-    const double aberrationCoefficient = settings.aberrationCoefficient;
-    const double defocusValue = settings.defocusValue;
-    const double gain = settings.gain;
-    settings = defaultSettings;
-    settings.aberrationCoefficient = aberrationCoefficient;
-    settings.defocusValue = defocusValue;
-    settings.gain = gain;
-}
+void applyDefaultSettings(SaverSettings& settings) { settings = defaultSettings; }
 
 bool defocusAccepted(const char* typed) { return textAccepted(defocusRow, typed); }
 bool aberrationAccepted(const char* typed) { return textAccepted(aberrationRow, typed); }
@@ -170,10 +161,12 @@ void saveSettings(const SaverSettings& settings, ProfileStore& store, const char
     }
 }
 
-void deriveSettingNumbers(SaverSettings& settings) {
-    settings.aberrationCoefficient = std::atof(settings.aberrationText);
-    settings.defocusValue = std::atof(settings.defocusText);
-    settings.gain = static_cast<double>(settings.enlargeFactor) / 10.0;
+SettingNumbers settingNumbers(const SaverSettings& settings) {
+    SettingNumbers numbers;
+    numbers.aberrationCoefficient = std::atof(settings.aberrationText);
+    numbers.defocusValue = std::atof(settings.defocusText);
+    numbers.gain = static_cast<double>(settings.enlargeFactor) / 10.0;
+    return numbers;
 }
 
 }  // namespace ondelis

@@ -64,7 +64,8 @@ void applyDefaultSettings(SaverSettings& settings);
 void loadSettings(SaverSettings& settings, ProfileStore& store, const char* section);
 bool writeIntSetting(ProfileStore& store, const char* section, const char* key, std::int32_t value);
 void saveSettings(const SaverSettings& settings, ProfileStore& store, const char* section);
-// aberrationCoefficient, defocusValue and gain, in that order.
-void deriveSettingNumbers(SaverSettings& settings);
+// The coefficient and the defocus as atof reads their texts, and the gain,
+// the enlarge factor in tenths.
+SettingNumbers settingNumbers(const SaverSettings& settings);
 
 }  // namespace ondelis

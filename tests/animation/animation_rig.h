@@ -96,7 +96,7 @@ private:
     Color background = colorWhite;
 };
 
-// The three records of a running animation on a recording surface of the
+// A running animation on a recording surface of the
 // client size. The settings are the defaults unless a test changes them
 // before create().
 struct Rig {
@@ -134,10 +134,10 @@ struct Rig {
     RecordingSurface surface;
     int w;
     int h;
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
+    Animation animation;
+    SaverSettings& settings = animation.settings;
+    ScreenLayout& layout = animationLayout(animation);
+    AnimationState& state = animationState(animation);
 };
 
 // Number of pixels that differ from the colour given.

@@ -67,7 +67,7 @@ TEST(AnimationTick, FormulaLineShowsTheHostsUtf8FormOfTheStoredText) {
     ASSERT_EQ(rig.surface.texts.size(), 3u);
     EXPECT_EQ(rig.surface.texts[2].text, "\u03A8=1.5 \u00B5m*\u03BB/2\u03C0*1");
     EXPECT_STREQ(rig.settings.aberrationText, "1.5 \xB5m");
-    EXPECT_EQ(rig.settings.aberrationCoefficient, 1.5);
+    EXPECT_EQ(rig.state.numbers.aberrationCoefficient, 1.5);
 }
 
 TEST(Caption, LinesLongerThan127BytesEndOnACharacterBoundary) {

@@ -86,10 +86,8 @@ TEST(DirtyBox, CoversEveryPixelEachTickOfACycle) {
     SquareFont font;
     MemoryRaster raster(152, 112, colorBlack);
     raster.setFont(&font);
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
+    Animation animation;
+    const ScreenLayout& layout = animation.layout();
     animationCreate(animation, raster, 152, 112, 5);
     raster.takeDirty();
     const std::int64_t ticks = ticksPerTerm(layout) + 2;

@@ -27,9 +27,9 @@ TEST(AnimationCreate, PensLayoutNumbersAndFirstTerm) {
     EXPECT_EQ(rig.raster().livePens(), 3);
     EXPECT_EQ(rig.state.surface, &rig.surface);
     EXPECT_EQ(rig.layout.halfHeight, 186);
-    EXPECT_EQ(rig.settings.gain, 2.5);
-    EXPECT_EQ(rig.settings.aberrationCoefficient, 1.5);
-    EXPECT_EQ(rig.settings.defocusValue, 0.0);
+    EXPECT_EQ(rig.state.numbers.gain, 2.5);
+    EXPECT_EQ(rig.state.numbers.aberrationCoefficient, 1.5);
+    EXPECT_EQ(rig.state.numbers.defocusValue, 0.0);
     EXPECT_EQ(rig.state.termIndex, 7);
     EXPECT_EQ(rig.state.newTermPending, 1);
 }
@@ -229,25 +229,27 @@ TEST(AnimationTick, WorkAheadKeepsEveryPixelOfTheCycle) {
     ASSERT_GT(rig.runCycle(), 0);
     const ScreenLayout& L = rig.layout;
     const SaverSettings& S = rig.settings;
-    const PupilAberration aberration{aberrationTerms[11].n, aberrationTerms[11].m, S.aberrationCoefficient};
+    const SettingNumbers& numbers = rig.state.numbers;
+    const PupilAberration aberration{aberrationTerms[11].n, aberrationTerms[11].m,
+                                     numbers.aberrationCoefficient};
     const std::int32_t W = L.sectionHalfWidth, H = L.halfHeight, R = L.halfWidth;
     int wrong = 0;
     for (std::int32_t c = -W; c < W; ++c) {
         for (std::int32_t r = -H; r < H; ++r) {
             const double I =
                 diffractionIntensity((20.0 / W) * c, std::fabs((10.0 / H) * r), r < 0 ? pi : 0.0, aberration);
-            const Color want = 0x00FF0000u + brightnessByte(I, S.linear, S.gain) * 0x000101u;
+            const Color want = 0x00FF0000u + brightnessByte(I, S.linear, numbers.gain) * 0x000101u;
             wrong += rig.pixel(L.sectionCenterX + c, L.sectionCenterY + r) != want;
         }
     }
     for (std::int32_t image = 0; image < 3; ++image) {
-        const double u = focalPlaneDefocus(image, S.defocusValue);
+        const double u = focalPlaneDefocus(image, numbers.defocusValue);
         for (std::int32_t r = -H; r < H; ++r) {
             for (std::int32_t c = -R; c < R; ++c) {
                 const double a = (10.0 / R) * c, b = (10.0 / R) * r;
                 const double I =
                     diffractionIntensity(u, std::sqrt(a * a + b * b), pixelAzimuth(a, b), aberration);
-                const Color want = 0x000000FFu + brightnessByte(I, S.linear, S.gain) * 0x010100u;
+                const Color want = 0x000000FFu + brightnessByte(I, S.linear, numbers.gain) * 0x010100u;
                 wrong += rig.pixel(L.focusCenterX[image] + c, L.focusCenterY + r) != want;
             }
         }

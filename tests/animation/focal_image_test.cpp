@@ -13,8 +13,8 @@ using test::Rig;
 
 constexpr int coma = 4;  // n 3, m 1: the intensity differs above and below the centre
 
-Color imageColor(double intensity, const SaverSettings& settings) {
-    return 0x000000FFu + brightnessByte(intensity, settings.linear, settings.gain) * 0x010100u;
+Color imageColor(double intensity, Rig& rig) {
+    return 0x000000FFu + brightnessByte(intensity, rig.settings.linear, rig.state.numbers.gain) * 0x010100u;
 }
 
 // One call of the given focal phase, drawing image row r.
@@ -54,7 +54,7 @@ TEST(FocalImage, RowPixelsOf1024x768MapToUVPhi) {
         double phi = p.phi;
         if (std::isnan(phi)) phi = b > 0 ? std::atan(a / b) : std::atan(a / b) + pi;
         const double expected = diffractionIntensity(p.u, v, phi, aberration);
-        EXPECT_EQ(rig.pixel(fx + p.c, 581 + p.r), imageColor(expected, rig.settings))
+        EXPECT_EQ(rig.pixel(fx + p.c, 581 + p.r), imageColor(expected, rig))
             << "phase " << p.phase << " at " << p.c << "," << p.r;
     }
 }

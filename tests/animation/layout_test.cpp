@@ -90,10 +90,7 @@ TEST(Layout, BoxOutsidePicturesStaysBlackThroughACycle) {
         EXPECT_GE(box.top, captionBandHeight);
         for (const std::int32_t term : {0, 13}) {
             MemoryRaster raster(size.width, size.height, colorBlack);
-            SaverSettings settings;
-            ScreenLayout animationLayout;
-            AnimationState state;
-            Animation animation{settings, animationLayout, state};
+            Animation animation;
             animationCreate(animation, raster, size.width, size.height, term);
             for (std::int64_t tick = 0; tick < ticksPerTerm(layout); ++tick) animationTick(animation);
             animationDestroy(animation);

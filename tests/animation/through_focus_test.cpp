@@ -99,8 +99,8 @@ TEST(BrightnessByte, LogarithmicByteIsTheDefinedOneEvenAtBandEdges) {
     }
 }
 
-Color sectionColor(double intensity, const SaverSettings& settings) {
-    return 0x00FF0000u + brightnessByte(intensity, settings.linear, settings.gain) * 0x000101u;
+Color sectionColor(double intensity, Rig& rig) {
+    return 0x00FF0000u + brightnessByte(intensity, rig.settings.linear, rig.state.numbers.gain) * 0x000101u;
 }
 
 TEST(ThroughFocus, ColumnsOf152x112MapToUVPhi) {
@@ -135,8 +135,7 @@ TEST(ThroughFocus, ColumnsOf152x112MapToUVPhi) {
         {103, 30, (20.0 / 49) * 3, (10.0 / 22) * 13, pi},
     };
     for (const Point& p : points) {
-        EXPECT_EQ(rig.pixel(p.x, p.y),
-                  sectionColor(diffractionIntensity(p.u, p.v, p.phi, aberration), rig.settings))
+        EXPECT_EQ(rig.pixel(p.x, p.y), sectionColor(diffractionIntensity(p.u, p.v, p.phi, aberration), rig))
             << p.x << "," << p.y;
     }
     // Nothing outside columns 51 .. 148 and rows 21 .. 64.

@@ -19,8 +19,10 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Kept out of line: the compiler would otherwise see the free of a block
+// that its view of operator new did not malloc, and warn.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ondelis {
 namespace {
@@ -44,10 +46,8 @@ class Ticks : public testing::Test {
 protected:
     void SetUp() override { animationCreate(animation, raster, 640, 480, 11); }
 
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
+    Animation animation;
+    AnimationState& state = animationState(animation);
     MemoryRaster raster{640, 480};
 };
 

@@ -28,9 +28,8 @@ std::vector<Color> renderInProcess(int width, int height, int term, std::int64_t
     std::unique_ptr<FreeTypeFont> font =
         withFont ? FreeTypeFont::openSansWithGreek(captionCellHeightAt(dpi)) : nullptr;
     raster.setFont(font.get());
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
+    Animation animation;
+    animation.settings = settings;
     animationCreate(animation, raster, width, height, term, dpi);
     for (std::int64_t i = 0; i < ticks; ++i) animationTick(animation);
     animationDestroy(animation);

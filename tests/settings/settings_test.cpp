@@ -138,15 +138,13 @@ TEST(SettingsTest, WriteIntSettingWritesTheUnsignedForm) {
     EXPECT_FALSE(writeIntSetting(failing, "S", "K", 1));
 }
 
-TEST(SettingsTest, DefaultsApplyToTheStoredFieldsOnly) {
+TEST(SettingsTest, DefaultsApplyToEveryStoredField) {
     SaverSettings fresh;
     expectDefaults(fresh);
 
     SaverSettings settings = oddSettings();
-    settings.gain = 3.5;
     applyDefaultSettings(settings);
     expectDefaults(settings);
-    EXPECT_EQ(settings.gain, 3.5);
 }
 
 // Typed values inside 0 < defocus <= 20, 0 < aberration <= 2 and
@@ -219,10 +217,10 @@ TEST(SettingsTest, DerivedNumbersFollowTheTexts) {
         settings.enlargeFactor = c.enlargeFactor;
         std::strcpy(settings.defocusText, c.defocusText);
         std::strcpy(settings.aberrationText, c.aberrationText);
-        deriveSettingNumbers(settings);
-        EXPECT_EQ(settings.gain, c.gain) << c.enlargeFactor;
-        EXPECT_EQ(settings.defocusValue, c.defocusValue) << c.defocusText;
-        EXPECT_EQ(settings.aberrationCoefficient, c.aberrationCoefficient) << c.aberrationText;
+        const SettingNumbers numbers = settingNumbers(settings);
+        EXPECT_EQ(numbers.gain, c.gain) << c.enlargeFactor;
+        EXPECT_EQ(numbers.defocusValue, c.defocusValue) << c.defocusText;
+        EXPECT_EQ(numbers.aberrationCoefficient, c.aberrationCoefficient) << c.aberrationText;
     }
 }
 
@@ -233,10 +231,10 @@ TEST_F(SettingsFileTest, MissingFileLoadsTheDefaults) {
     SaverSettings settings = oddSettings();
     loadSettings(settings, profile, section);
     expectDefaults(settings);
-    deriveSettingNumbers(settings);
-    EXPECT_EQ(settings.aberrationCoefficient, 2.0);
-    EXPECT_EQ(settings.defocusValue, 5.0);
-    EXPECT_EQ(settings.gain, 1.0);
+    const SettingNumbers numbers = settingNumbers(settings);
+    EXPECT_EQ(numbers.aberrationCoefficient, 2.0);
+    EXPECT_EQ(numbers.defocusValue, 5.0);
+    EXPECT_EQ(numbers.gain, 1.0);
     EXPECT_EQ(entryCount(), 0u);
 }
 
@@ -316,9 +314,9 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBack) {
     EXPECT_EQ(loaded.displayIllustration, 7);
     EXPECT_STREQ(loaded.defocusText, saved.defocusText);
     EXPECT_STREQ(loaded.aberrationText, "0.25");
-    deriveSettingNumbers(loaded);
-    EXPECT_EQ(loaded.gain, -0.5);
-    EXPECT_EQ(loaded.aberrationCoefficient, 0.25);
+    const SettingNumbers loadedNumbers = settingNumbers(loaded);
+    EXPECT_EQ(loadedNumbers.gain, -0.5);
+    EXPECT_EQ(loadedNumbers.aberrationCoefficient, 0.25);
 }
 
 TEST_F(SettingsFileTest, StoredValuesLoadUnchecked) {
@@ -341,9 +339,9 @@ TEST_F(SettingsFileTest, StoredValuesLoadUnchecked) {
     EXPECT_EQ(settings.displayIllustration, 0);
     EXPECT_STREQ(settings.defocusText, "abc");
     EXPECT_EQ(std::string(settings.aberrationText), std::string(127, '9'));
-    deriveSettingNumbers(settings);
-    EXPECT_EQ(settings.gain, 0.0);
-    EXPECT_EQ(settings.defocusValue, 0.0);
+    const SettingNumbers numbers = settingNumbers(settings);
+    EXPECT_EQ(numbers.gain, 0.0);
+    EXPECT_EQ(numbers.defocusValue, 0.0);
 }
 
 TEST_F(SettingsFileTest, UnwritableFileKeepsTheRecord) {

@@ -128,7 +128,8 @@ int run(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
 
-    SaverSettings settings;
+    Animation animation;
+    SaverSettings& settings = animation.settings;
     if (options.settingsGiven) {
         // The profile reader takes a missing or unreadable file for an empty
         // one; a file named on the command line must be there.
@@ -160,9 +161,6 @@ int run(int argc, char** argv) {
     if (font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
     raster.setFont(font.get());
 
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
     const std::int32_t firstTerm = options.termGiven ? options.term : pickRandomTerm(randomValue());
     animationCreate(animation, raster, options.width, options.height, firstTerm, options.dpi);
     Progress progress(ticks);

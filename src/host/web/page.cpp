@@ -34,10 +34,7 @@ struct Run {
         : raster(width, height, colorBlack), rgba(static_cast<std::size_t>(width) * height, 0xFF000000u) {}
 
     MemoryRaster raster;
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
-    Animation animation{settings, layout, state};
+    Animation animation;
     std::vector<std::uint32_t> rgba;  // the canvas's bytes: R, G, B, 255
     std::int32_t changed[4] = {0, 0, 0, 0};
 };
@@ -79,9 +76,9 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     std::free(room);
     run = std::make_unique<Run>(width, height);
     run->raster.setFont(font.get());
-    applyTypedSettings(run->settings,
+    applyTypedSettings(run->animation.settings,
                        {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
-    run->settings.exactOptics = exact != 0 ? 1 : 0;
+    run->animation.settings.exactOptics = exact != 0 ? 1 : 0;
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm(randomValue());
     animationCreate(run->animation, run->raster, width, height, first, dpi);
     return 1;
@@ -119,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* ondelisFlush() {
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* ondelisPixels() { return run ? run->rgba.data() : nullptr; }
-EMSCRIPTEN_KEEPALIVE int ondelisTerm() { return run ? run->state.termIndex : 0; }
+EMSCRIPTEN_KEEPALIVE int ondelisTerm() { return run ? run->animation.termIndex() : 0; }
 EMSCRIPTEN_KEEPALIVE int ondelisTermCount() { return aberrationTermCount; }
 EMSCRIPTEN_KEEPALIVE const char* ondelisTermName(int term) {
     return term >= 0 && term < aberrationTermCount ? aberrationTerms[term].name : "";
@@ -130,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisCaption() {
     static char text[3 * captionTextSize];
     text[0] = '\0';
     if (!run) return text;
-    const AberrationTerm& term = aberrationTerms[run->state.termIndex];
+    const AberrationTerm& term = aberrationTerms[run->animation.termIndex()];
     char line[captionTextSize];
     formatNameCaption(line, term.name);
     std::strcat(text, line);
@@ -138,21 +135,21 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisCaption() {
     formatIndicesCaption(line, term.n, term.m);
     std::strcat(text, line);
     std::strcat(text, "\n");
-    formatFormulaCaption(line, run->settings.aberrationText, term.formula);
+    formatFormulaCaption(line, run->animation.settings.aberrationText, term.formula);
     std::strcat(text, line);
     return text;
 }
 EMSCRIPTEN_KEEPALIVE int ondelisTicksPerTerm() {
-    return run ? static_cast<int>(ticksPerTerm(run->layout)) : 0;
+    return run ? static_cast<int>(ticksPerTerm(run->animation.layout())) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactor() {
-    return (run ? run->settings : defaultSettings).enlargeFactor;
+    return (run ? run->animation.settings : defaultSettings).enlargeFactor;
 }
 EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() {
-    return (run ? run->settings : defaultSettings).defocusText;
+    return (run ? run->animation.settings : defaultSettings).defocusText;
 }
 EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
-    return (run ? run->settings : defaultSettings).aberrationText;
+    return (run ? run->animation.settings : defaultSettings).aberrationText;
 }
 // The ranges the page's fields accept, for their hints.
 EMSCRIPTEN_KEEPALIVE double ondelisDefocusMaximum() { return defocusMaximum; }

@@ -26,11 +26,9 @@ constexpr UINT dpiChangedMessage = 0x02E0;
 // One monitor's pictures: its own layout, animation, first term and caption
 // font, in its own part of the window.
 struct MonitorScene {
-    ScreenLayout layout;
-    AnimationState state;
+    Animation animation;
     GdiSurface surface;
     HFONT captionFont = nullptr;  // null: the stock system font
-    Animation animation{saverSettings, layout, state};
 };
 
 MonitorScene* scenes[maxMonitors];
@@ -218,6 +216,7 @@ void startScenes(HWND window) {
         scene->captionFont = captionFontFor(windowDc, dpi, captionBandHeightAt(dpi));
         scene->surface.attach(windowDc);
         scene->surface.setCaptionFont(scene->captionFont);
+        scene->animation.settings = saverSettings;
         scene->animation.aberrationCaptionText = aberrationCaptionText;
         if (scenesShareDc) {
             scene->surface.setArea(rects[i].left, rects[i].top, width, height);

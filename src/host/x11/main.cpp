@@ -244,7 +244,7 @@ Pending readEvents(Hack& hack) {
 void applyEvents(Hack& hack, Pending& pending) {
     Scene& scene = hack.scene;
     if (pending.resized && (pending.width != scene.raster->width() || pending.height != scene.raster->height())) {
-        const std::int32_t term = scene.state.termIndex;
+        const std::int32_t term = scene.animation.termIndex();
         endScene(scene);
         startScene(scene, hack.options.settings, hack.font.get(), pending.width, pending.height, term);
         hack.image->resize(pending.width, pending.height);
@@ -314,8 +314,7 @@ void tickIfDue(Hack& hack) {
     const HackOptions& options = hack.options;
     std::int64_t now = monotonicNanoseconds();
     if (!ticking(hack) || now < hack.nextTick) return;
-    Animation animation{scene.settings, scene.layout, scene.state};
-    animationTick(animation);
+    animationTick(scene.animation);
     ++scene.ticksDone;
     hack.pace.tick();
     const DirtyRect dirty = scene.raster->takeDirty();

@@ -33,19 +33,18 @@ void startScene(Scene& scene, const SaverSettings& settings, RasterFont* font, i
                 std::int32_t term) {
     scene.raster = std::make_unique<MemoryRaster>(width, height, colorBlack);
     scene.raster->setFont(font);
-    scene.settings = settings;
-    scene.layout = ScreenLayout{};
-    scene.state = AnimationState{};
+    scene.animation = Animation{};
+    scene.animation.settings = settings;
     scene.ticksDone = 0;
-    Animation animation{scene.settings, scene.layout, scene.state};
-    animationCreate(animation, *scene.raster, width, height, term, scene.dpi);
+    animationCreate(scene.animation, *scene.raster, width, height, term, scene.dpi);
     scene.raster->takeDirty();
 }
 
 
 void showFrameRate(Scene& scene, WindowImage& image, RasterFont* font, double rate) {
     ScreenBox box;
-    if (font == nullptr || !boxOutsidePictures(scene.layout, frameRateWidth, frameRateHeight, box)) return;
+    if (font == nullptr || !boxOutsidePictures(scene.animation.layout(), frameRateWidth, frameRateHeight, box))
+        return;
     MemoryRaster label(frameRateWidth, frameRateHeight, colorBlack);
     label.setFont(font);
     label.selectCaptionFont();
@@ -67,8 +66,7 @@ void showFrameRate(Scene& scene, WindowImage& image, RasterFont* font, double ra
 
 void endScene(Scene& scene) {
     if (scene.raster == nullptr) return;
-    Animation animation{scene.settings, scene.layout, scene.state};
-    animationDestroy(animation);
+    animationDestroy(scene.animation);
 }
 
 }  // namespace ondelis

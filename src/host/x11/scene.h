@@ -21,9 +21,7 @@ DirtyRect unite(const DirtyRect& a, const DirtyRect& b);
 // one that starts the current term again.
 struct Scene {
     std::unique_ptr<MemoryRaster> raster;
-    SaverSettings settings;
-    ScreenLayout layout;
-    AnimationState state;
+    Animation animation;
     std::int64_t ticksDone = 0;
     std::int32_t dpi = referenceDpi;  // the display's, for the captions; kept across new sizes
 };
