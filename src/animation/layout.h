@@ -14,6 +14,9 @@ constexpr std::int32_t referenceDpi = 96;
 constexpr std::int32_t minimumDpi = 48;
 constexpr std::int32_t maximumDpi = 960;
 constexpr std::int32_t timerPeriodMs = 10;
+// The longest side of a drawing area that any host accepts: it keeps one
+// raster of 4 bytes a pixel within 1 GiB, and no screen comes near it.
+constexpr std::int32_t maxSurfaceSide = 16384;
 
 std::int32_t clampDpi(std::int64_t dpi);
 // The band's height at dpi: 20 rows at 96 and in proportion elsewhere.

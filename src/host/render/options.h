@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/layout.h"
 #include "host/common/arguments.h"
 
 namespace ondelis {
@@ -25,7 +26,7 @@ struct RenderOptions {
     bool version = false;
 };
 
-constexpr std::int64_t maxRenderSide = 16384;
+constexpr std::int64_t maxRenderSide = maxSurfaceSide;
 
 // The arguments after the program name. False with a one-line message in
 // error (no program name, no line break) when they are not a valid command

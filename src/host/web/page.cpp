@@ -24,7 +24,7 @@ namespace {
 
 // Where the page carries its caption font.
 constexpr const char* captionFontFile = "/fonts/caption.ttf";
-constexpr int maxSide = 16384;
+constexpr int maxSide = maxSurfaceSide;
 // Besides its two whole-area buffers a run needs lines, glyphs and the
 // allocator's own bookkeeping; this much room is asked for on top.
 constexpr std::size_t runSlack = std::size_t{16} << 20;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "animation/layout.h"
 #include "optics/terms.h"
 #include "settings/ini_profile.h"
 #include "settings/setting_forms.h"
@@ -12,7 +13,7 @@ namespace ondelis {
 
 namespace {
 
-constexpr std::int64_t maxSide = 16384;
+constexpr std::int64_t maxSide = maxSurfaceSide;
 
 std::string quoted(const std::string& text) { return quotedArgument(text); }
 
