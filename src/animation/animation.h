@@ -12,12 +12,13 @@
 
 namespace ondelis {
 
-// Phases of one term's cycle.
-enum : std::int32_t {
+// Phases of one term's cycle, in order; each step moves to the next.
+enum AnimationPhase : std::int32_t {
     phaseWavefrontMap = 0,
     phaseThroughFocus = 1,
-    phaseFocalFirst = 2,  // images at -defocus, 0 and +defocus: phases 2, 3, 4
-    phaseFocalLast = 4,
+    phaseFocalFirst = 2,   // the image at -defocus
+    phaseFocalMiddle = 3,  // at 0
+    phaseFocalLast = 4,    // at +defocus
     phaseCycleDone = 5,
 };
 

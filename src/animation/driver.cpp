@@ -96,9 +96,9 @@ void animationTick(Animation& animation) {
         case phaseThroughFocus:
             throughFocusStep(animation);
             break;
-        case 2:
-        case 3:
-        case 4:
+        case phaseFocalFirst:
+        case phaseFocalMiddle:
+        case phaseFocalLast:
             focalImageStep(animation);
             break;
         default:

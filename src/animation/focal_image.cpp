@@ -24,11 +24,11 @@ void drawPlaneMarker(DrawingSurface& surface, const ScreenLayout& layout, const 
     const std::int32_t W = layout.sectionHalfWidth;
     double offset = 0.0;
     PenHandle pen = state.magentaPen;
-    if (state.phase == 2) {
-        offset = W * defocusValue / -20.0;
+    if (state.phase == phaseFocalFirst) {
+        offset = W * defocusValue / -sectionUEdge;
         pen = state.yellowPen;
-    } else if (state.phase == 4) {
-        offset = W * defocusValue / 20.0;
+    } else if (state.phase == phaseFocalLast) {
+        offset = W * defocusValue / sectionUEdge;
         pen = state.yellowPen;
     }
     surface.selectPen(pen);
@@ -100,7 +100,7 @@ void focalImageStep(Animation& animation) {
         bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, columns, settings.linear,
                                        state.numbers.gain, later, laterCount);
     }
-    lineColors(line, bytes, columns, 0x000000FFu, 0x010100u);
+    lineColors(line, bytes, columns, focalColorBase, focalColorStep);
     surface.setPixelLine(fx - R, fy + r, LineAxis::row, line.colors.data(), columns);
 
     state.focusRow = r + 1;

@@ -34,9 +34,9 @@ Color wavefrontColor(std::int32_t index) {
 std::uint8_t brightnessByte(double intensity, std::int32_t linear, double gain) {
     double x;
     if (linear) {
-        x = (gain * 2560.0) * intensity;
+        x = (gain * linearBrightnessScale) * intensity;
     } else {
-        const double k = gain * 256.0;
+        const double k = gain * logBrightnessScale;
         std::int32_t whole = 0;
         if (settledLog10Whole(intensity, k, whole))
             return static_cast<std::uint8_t>(static_cast<std::uint32_t>(whole) & 0xFFu);

@@ -47,14 +47,14 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
     const std::int32_t columns = R > 0 ? 2 * R : 0;
     setLength(line, columns);
     line.u = u;
-    const double b = (10.0 / R) * r;
+    const double b = focalPixelOffset(R, r);
     for (std::int32_t k = 0; k < columns; ++k) {
         const std::int32_t c = k - R;
         line.v[k] = focalPixelV(R, c, r);
         // Below the centre (b > 0) the azimuth is atan(a / b), odd in a, and
         // (10 / R) (-c) is -((10 / R) c): column c takes column -c's negated.
         line.phi[k] =
-            c > 0 && b > 0.0 ? -line.phi[static_cast<std::size_t>(R - c)] : pixelAzimuth((10.0 / R) * c, b);
+            c > 0 && b > 0.0 ? -line.phi[static_cast<std::size_t>(R - c)] : pixelAzimuth(focalPixelOffset(R, c), b);
     }
     return columns;
 }

@@ -24,17 +24,30 @@ struct PixelLine {
     std::vector<Color> colors;             // the pixels, as the phase draws them
 };
 
+// The optical coordinates at the pictures' edges. A focal image spans v
+// from 0 at its centre to 10 at its sides, R pixels out: the focus's core
+// and its first two dark rings (v = 3.83 and 7.02). The section spans v the
+// same way over its H rows above and below the axis, and u from -20 to 20
+// over its 2W columns: being about twice as wide as a focal image, it shows
+// u and v at about the same scale, so that the geometrical shadow's edges,
+// v = |u|, run at 45 degrees.
+constexpr double sectionUEdge = 20.0;
+constexpr double opticalVEdge = 10.0;
+
 // u of section column c: (20 / W) c.
-inline double sectionColumnU(std::int32_t W, std::int32_t c) { return (20.0 / W) * c; }
+inline double sectionColumnU(std::int32_t W, std::int32_t c) { return (sectionUEdge / W) * c; }
 
 // v of section row r: |(10 / H) r|.
-inline double sectionRowV(std::int32_t H, std::int32_t r) { return std::fabs((10.0 / H) * r); }
+inline double sectionRowV(std::int32_t H, std::int32_t r) { return std::fabs((opticalVEdge / H) * r); }
+
+// The focal-image offset of pixel column (or row) c, in units of v: (10 / R) c.
+inline double focalPixelOffset(std::int32_t R, std::int32_t c) { return (opticalVEdge / R) * c; }
 
 // v of the focal-image pixel (c, r): sqrt(a a + b b) with a = (10 / R) c and
 // b = (10 / R) r.
 inline double focalPixelV(std::int32_t R, std::int32_t c, std::int32_t r) {
-    const double a = (10.0 / R) * c;
-    const double b = (10.0 / R) * r;
+    const double a = focalPixelOffset(R, c);
+    const double b = focalPixelOffset(R, r);
     return std::sqrt(a * a + b * b);
 }
 
@@ -78,7 +91,7 @@ struct LaterLine {
 // line.brightness, and those of each later line into its bytes. Returns
 // line.brightness.
 const std::uint8_t* evaluateLineBrightness(LineEvaluator& evaluator, const PupilAberration& aberration,
-                                           PixelLine& line, std::int32_t count, std::int32_t linear, double gain,
-                                           const LaterLine* later, std::int32_t laterCount);
+                                           PixelLine& line, std::int32_t count, std::int32_t linear,
+                                           double gain, const LaterLine* later, std::int32_t laterCount);
 
 }  // namespace ondelis

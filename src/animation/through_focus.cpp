@@ -22,9 +22,9 @@ void drawSectionGuides(DrawingSurface& surface, const ScreenLayout& layout, PenH
     surface.lineTo(cx + R - 1, cy - H);
 
     surface.selectWhitePen();
-    for (std::int32_t i = 0; i < 20; ++i) {
+    for (std::int32_t i = 0; i < sectionUEdge; ++i) {
         const auto w =
-            static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(W) * i) / 20.0);
+            static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(W) * i) / sectionUEdge);
         surface.moveTo(cx - w, cy - H);
         surface.lineTo(cx - w, cy - H + 5);
         surface.moveTo(cx - w, cy + H - 1);
@@ -34,9 +34,9 @@ void drawSectionGuides(DrawingSurface& surface, const ScreenLayout& layout, PenH
         surface.moveTo(cx + w, cy + H - 1);
         surface.lineTo(cx + w, cy + H - 6);
     }
-    for (std::int32_t j = 0; j < 10; ++j) {
+    for (std::int32_t j = 0; j < opticalVEdge; ++j) {
         const auto h =
-            static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(H) * j) / 10.0);
+            static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(H) * j) / opticalVEdge);
         surface.moveTo(cx - W, cy - h);
         surface.lineTo(cx - W + 5, cy - h);
         surface.moveTo(cx + W - 6, cy - h);
@@ -83,7 +83,7 @@ void throughFocusStep(Animation& animation) {
         bytes = evaluateLineBrightness(state.lineEvaluator, aberration, line, rows, settings.linear,
                                        state.numbers.gain, later, laterCount);
     }
-    lineColors(line, bytes, rows, 0x00FF0000u, 0x000101u);
+    lineColors(line, bytes, rows, sectionColorBase, sectionColorStep);
     surface.setPixelLine(layout.sectionCenterX + c, layout.sectionCenterY - H, LineAxis::column,
                          line.colors.data(), rows);
 
