@@ -7,7 +7,9 @@
  * handles. It starts "SAVER" ARGS, waits for the saver's dialog and runs the
  * operations in order, printing one line for each:
  *
- *   read          texts of 3004, 3009, 3006 and check states of 3007, 3002, 3005, 3010
+ *   read          texts of the aberration, defocus and enlarge fields and check states
+ *                 of the linear, logarithm, illustration and exact-optics buttons,
+ *                 each after its id
  *   owner         the dialog's handle, owner and parent beside A's and B's handles
  *   set:ID:TEXT   WM_SETTEXT into a control
  *   click:ID      BM_CLICK on a control
@@ -25,6 +27,7 @@
 #include <windows.h>
 
 #include "helperkit.h"
+#include "resource_ids.h"
 
 /* The saver's visible dialog window other than `except`; with no `except`, the
    one titled like the configuration dialog. */
@@ -45,14 +48,15 @@ static void controlText(HWND dialog, int id, char* buffer, int size) {
 
 static void readControls(HWND dialog) {
     char aberration[256], defocus[256], enlarge[256];
-    controlText(dialog, 3004, aberration, sizeof aberration);
-    controlText(dialog, 3009, defocus, sizeof defocus);
-    controlText(dialog, 3006, enlarge, sizeof enlarge);
-    printf("read 3004=[%s] 3009=[%s] 3006=[%s] 3007=%ld 3002=%ld 3005=%ld 3010=%ld\n", aberration, defocus,
-           enlarge, (long)sendTo(GetDlgItem(dialog, 3007), BM_GETCHECK, 0, 0),
-           (long)sendTo(GetDlgItem(dialog, 3002), BM_GETCHECK, 0, 0),
-           (long)sendTo(GetDlgItem(dialog, 3005), BM_GETCHECK, 0, 0),
-           (long)sendTo(GetDlgItem(dialog, 3010), BM_GETCHECK, 0, 0));
+    controlText(dialog, IDC_ABERRATION, aberration, sizeof aberration);
+    controlText(dialog, IDC_DEFOCUS, defocus, sizeof defocus);
+    controlText(dialog, IDC_ENLARGE, enlarge, sizeof enlarge);
+    printf("read %d=[%s] %d=[%s] %d=[%s] %d=%ld %d=%ld %d=%ld %d=%ld\n", IDC_ABERRATION, aberration,
+           IDC_DEFOCUS, defocus, IDC_ENLARGE, enlarge, IDC_LINEAR,
+           (long)sendTo(GetDlgItem(dialog, IDC_LINEAR), BM_GETCHECK, 0, 0), IDC_LOGARITHM,
+           (long)sendTo(GetDlgItem(dialog, IDC_LOGARITHM), BM_GETCHECK, 0, 0), IDC_ILLUSTRATION,
+           (long)sendTo(GetDlgItem(dialog, IDC_ILLUSTRATION), BM_GETCHECK, 0, 0), IDC_EXACT_OPTICS,
+           (long)sendTo(GetDlgItem(dialog, IDC_EXACT_OPTICS), BM_GETCHECK, 0, 0));
 }
 
 static HWND makeWindow(const char* title, int x) {
@@ -136,7 +140,8 @@ int main(int argc, char** argv) {
             printf("cmd %d\n", id);
         } else if (!strcmp(op, "about") || !strcmp(op, "box")) {
             if (!strcmp(op, "about"))
-                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(3015, BN_CLICKED), (LPARAM)GetDlgItem(dialog, 3015));
+                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_ABOUT, BN_CLICKED),
+                             (LPARAM)GetDlgItem(dialog, IDC_ABOUT));
             HWND box = waitForDialog(&pi, dialog);
             if (!box) {
                 printf("error no %s box\n", op);

@@ -43,6 +43,7 @@
 #include <windows.h>
 
 #include "helperkit.h"
+#include "resource_ids.h"
 
 static unsigned long number(const char* text) { return strtoul(text, NULL, 0); }
 
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
         memset(&info, 0, sizeof info);
         info.cbSize = sizeof info;
         info.iContextType = HELPINFO_WINDOW;
-        info.iCtrlId = 3015;
+        info.iCtrlId = IDC_ABOUT;
         info.hItemHandle = handle(argv[2]);
         info.dwContextId = 0x12345;
         info.MousePos.x = 16;

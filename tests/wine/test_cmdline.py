@@ -5,6 +5,7 @@ import unittest
 
 import winelab
 from winelab import PreviewParent, WM_KEYDOWN, parse_facts, run_dialog_driver, windows_path
+from resource_ids import IDCANCEL
 
 lab = None
 
@@ -46,7 +47,7 @@ class DialogModes(unittest.TestCase):
     def test_dialog_opens_with_the_right_owner_and_cancel_gives_0(self):
         for args, owner in self.CASES:
             with self.subTest(args=args):
-                lines, code = run_dialog_driver(lab, args if args is not None else "", ["owner", "cmd:2"])
+                lines, code = run_dialog_driver(lab, args if args is not None else "", ["owner", f"cmd:{IDCANCEL}"])
                 facts = parse_facts(next(line for line in lines if line.startswith("owner")))
                 expected = {"none": "0", "A": facts["A"], "B": facts["B"]}[owner]
                 self.assertEqual(facts["owner"], expected, lines)

@@ -20,6 +20,7 @@ import unittest
 
 import winelab
 from winelab import read_png, run_dialog_driver, wait_until
+from resource_ids import IDC_DEFOCUS, IDC_ENLARGE, IDC_EXACT_OPTICS, IDC_ILLUSTRATION, IDC_LINEAR, IDOK
 
 TERMS = 22
 CAPTION_ROWS = 20
@@ -335,8 +336,9 @@ class Pixels(PixelCase):
             os.remove(lab.control_ini)
         # Linear brightness, no illustrations, another defocus and gain, and
         # the exact optics.
-        _, code = run_dialog_driver(lab, "/c", ["click:3007", "click:3005", "set:3009:3.5", "set:3006:25",
-                                                "click:3010", "cmd:1"])
+        _, code = run_dialog_driver(lab, "/c", [f"click:{IDC_LINEAR}", f"click:{IDC_ILLUSTRATION}",
+                                                f"set:{IDC_DEFOCUS}:3.5", f"set:{IDC_ENLARGE}:25",
+                                                f"click:{IDC_EXACT_OPTICS}", f"cmd:{IDOK}"])
         self.assertEqual(code, "1")
         settings = lab.path("settings.ini")
         with open(lab.control_ini, "rb") as source, open(settings, "wb") as target:

@@ -6,6 +6,7 @@ import unittest
 
 import winelab
 from winelab import PreviewParent, WM_CONTEXTMENU, WM_HELP, WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE, wait_until
+from resource_ids import IDC_ABOUT
 
 lab = None
 
@@ -60,7 +61,8 @@ class Preview(unittest.TestCase):
         self.assertEqual(lab.probe("help", hwnd)["result"], "1")
         (help,) = wait_until(lambda: [r for r in parent.received() if r["msg"] == str(WM_HELP)], 30,
                              "the parent's report of WM_HELP")
-        self.assertEqual((help["wparam"], help["help"]), (str(parent.hwnd), "28,1,3015,%d,74565,16,32" % hwnd))
+        self.assertEqual((help["wparam"], help["help"]), (str(parent.hwnd), "28,1,%d,%d,74565,16,32" % (IDC_ABOUT,
+                                                                                                        hwnd)))
         self.assertTrue(lab.alive(hwnd))
 
         parent.destroy()

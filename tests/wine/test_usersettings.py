@@ -14,6 +14,8 @@ import unittest
 import test_pixels
 import winelab
 from winelab import WM_KEYDOWN, dialog_values, drive_dialog, section_values, wait_until
+from resource_ids import (IDCANCEL, IDC_ABERRATION, IDC_DEFOCUS, IDC_ENLARGE, IDC_EXACT_OPTICS, IDC_ILLUSTRATION,
+                          IDC_LINEAR, IDC_LOGARITHM, IDOK)
 
 lab = None
 
@@ -61,7 +63,7 @@ def saved_values(path):
 
 
 def shown_values():
-    lines = drive_dialog(lab, ["read", "cmd:2"], "0")
+    lines = drive_dialog(lab, ["read", f"cmd:{IDCANCEL}"], "0")
     return dialog_values(next(line for line in lines if line.startswith("read")))
 
 
@@ -98,7 +100,7 @@ class UserSettings(unittest.TestCase):
         write_file(lab.control_ini, DEFAULTS, 0o444)
 
     def test_a_writable_control_ini_takes_the_values_and_no_per_user_file_is_made(self):
-        drive_dialog(lab, ["set:3009:7.5", "click:3007", "cmd:1"], "1")
+        drive_dialog(lab, [f"set:{IDC_DEFOCUS}:7.5", f"click:{IDC_LINEAR}", f"cmd:{IDOK}"], "1")
         saved = saved_values(lab.control_ini)
         self.assertEqual((saved["Defocus"], saved["Linear"], saved["Logarithm"]), ("7.5", "1", "0"))
         self.assertFalse(os.path.exists(user_folder()))
@@ -106,14 +108,16 @@ class UserSettings(unittest.TestCase):
     def test_a_refused_control_ini_sends_the_values_to_the_per_user_file_for_every_reader(self):
         self.read_only_defaults()
         self.assertTrue(caption_drawn(), "the saver drew no caption with illustrations on")
-        drive_dialog(lab, ["set:3009:7.5", "click:3007", "click:3005", "cmd:1"], "1")
+        drive_dialog(lab, [f"set:{IDC_DEFOCUS}:7.5", f"click:{IDC_LINEAR}", f"click:{IDC_ILLUSTRATION}",
+                           f"cmd:{IDOK}"], "1")
         self.assertEqual(read_file(lab.control_ini), DEFAULTS)
         # The same section, keys and stored form as in control.ini.
         self.assertEqual(read_file(user_ini()), DEFAULTS.replace("Linear=0", "Linear=1")
                          .replace("Logarithm=1", "Logarithm=0").replace("Illustration=1", "Illustration=0")
                          .replace("Defocus=5.0", "Defocus=7.5"))
-        self.assertEqual(shown_values(), {3004: "2.0", 3009: "7.5", 3006: "10", 3007: "1", 3002: "0", 3005: "0",
-                                          3010: "0"})
+        self.assertEqual(shown_values(), {IDC_ABERRATION: "2.0", IDC_DEFOCUS: "7.5", IDC_ENLARGE: "10",
+                                          IDC_LINEAR: "1", IDC_LOGARITHM: "0", IDC_ILLUSTRATION: "0",
+                                          IDC_EXACT_OPTICS: "0"})
         self.assertFalse(caption_drawn(), "the saver drew the caption that the per-user file turned off")
 
     def test_each_key_comes_from_the_per_user_file_when_it_holds_it(self):
@@ -121,26 +125,28 @@ class UserSettings(unittest.TestCase):
         os.makedirs(user_folder())
         write_file(user_ini(), "[ScreenSaver.Ondelis]\r\nDefocus=9\r\nLinear=\r\n")
         # An empty value in the per-user file still hides control.ini's key.
-        self.assertEqual(shown_values(), {3004: "1.5", 3009: "9", 3006: "10", 3007: "0", 3002: "1", 3005: "1",
-                                          3010: "0"})
+        self.assertEqual(shown_values(), {IDC_ABERRATION: "1.5", IDC_DEFOCUS: "9", IDC_ENLARGE: "10",
+                                          IDC_LINEAR: "0", IDC_LOGARITHM: "1", IDC_ILLUSTRATION: "1",
+                                          IDC_EXACT_OPTICS: "0"})
 
     def test_a_later_successful_save_removes_the_per_user_copies(self):
         self.read_only_defaults()
-        drive_dialog(lab, ["set:3009:7.5", "cmd:1"], "1")
+        drive_dialog(lab, [f"set:{IDC_DEFOCUS}:7.5", f"cmd:{IDOK}"], "1")
         with open(user_ini(), "ab") as f:
             f.write(b"Other=kept\r\n")
         os.chmod(lab.control_ini, 0o644)
-        drive_dialog(lab, ["set:3009:3.5", "cmd:1"], "1")
+        drive_dialog(lab, [f"set:{IDC_DEFOCUS}:3.5", f"cmd:{IDOK}"], "1")
         self.assertEqual(saved_values(lab.control_ini)["Defocus"], "3.5")
         self.assertEqual(saved_values(user_ini()), {"Other": "kept"})
-        self.assertEqual(shown_values()[3009], "3.5")
+        self.assertEqual(shown_values()[IDC_DEFOCUS], "3.5")
 
     def test_a_save_that_no_file_takes_is_reported_and_keeps_the_dialog(self):
         self.read_only_defaults()
         os.makedirs(user_folder())
         os.chown(user_folder(), lab.uid, lab.gid)
         os.chmod(user_folder(), 0o555)
-        lines = drive_dialog(lab, ["set:3009:7.5", "click:3007", "cmd:1", "box", "read", "cmd:2"], "0")
+        lines = drive_dialog(lab, [f"set:{IDC_DEFOCUS}:7.5", f"click:{IDC_LINEAR}", f"cmd:{IDOK}", "box", "read",
+                                   f"cmd:{IDCANCEL}"], "0")
         box = next(line for line in lines if line.startswith("box owner"))
         self.assertIn("owner=1", box)
         # Both files, each with the system's reason.
@@ -148,7 +154,7 @@ class UserSettings(unittest.TestCase):
         self.assertIn("|%s\\Ondelis\\control.ini|Access denied." % roaming()[1], box)
         self.assertIn("box closed=1 dialog=1", lines)
         after = dialog_values(next(line for line in lines if line.startswith("read")))
-        self.assertEqual((after[3009], after[3007], after[3002]), ("7.5", "1", "0"))
+        self.assertEqual((after[IDC_DEFOCUS], after[IDC_LINEAR], after[IDC_LOGARITHM]), ("7.5", "1", "0"))
         self.assertEqual(read_file(lab.control_ini), DEFAULTS)
         self.assertEqual(os.listdir(user_folder()), [])
 
@@ -157,7 +163,7 @@ class UserSettings(unittest.TestCase):
         write_file(lab.control_ini, DEFAULTS)
         os.makedirs(user_folder())
         write_file(user_ini(), "[ScreenSaver.Ondelis]\r\nDefocus=9\r\n", 0o444)
-        lines = drive_dialog(lab, ["set:3009:7.5", "cmd:1", "box", "cmd:2"], "0")
+        lines = drive_dialog(lab, [f"set:{IDC_DEFOCUS}:7.5", f"cmd:{IDOK}", "box", f"cmd:{IDCANCEL}"], "0")
         box = next(line for line in lines if line.startswith("box owner"))
         self.assertIn("|%s\\Ondelis\\control.ini|Access denied." % roaming()[1], box)
         self.assertNotIn(r"C:\windows\control.ini", box)
