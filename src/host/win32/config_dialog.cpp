@@ -62,22 +62,25 @@ void reportSaveFailure(HWND dialog, const Win32SettingsStore::WriteFailure& fail
     MessageBoxA(dialog, text, "Ondelis", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// A button's state as a setting stores it: 1 for on, else 0.
+std::int32_t storedCheck(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
+
 // False when the settings could not be saved; the user has been told.
 bool acceptSettings(HWND dialog) {
     SaverSettings& settings = saverSettings;
-    settings.linear = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LINEAR));
-    settings.logarithm = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_LOGARITHM));
+    settings.linear = storedCheck(dialog, IDC_LINEAR);
+    settings.logarithm = storedCheck(dialog, IDC_LOGARITHM);
     // Read unsigned and taken as signed: above 2147483647 counts as negative.
     settings.enlargeFactor =
         typedEnlargeFactor(static_cast<std::int32_t>(GetDlgItemInt(dialog, IDC_ENLARGE, nullptr, FALSE)));
-    settings.displayIllustration = static_cast<std::int32_t>(IsDlgButtonChecked(dialog, IDC_ILLUSTRATION));
+    settings.displayIllustration = storedCheck(dialog, IDC_ILLUSTRATION);
     // The whole buffer is offered, so that a 127-byte text read from the file
     // comes back whole; a text outside its range is replaced by its default.
     GetDlgItemTextA(dialog, IDC_DEFOCUS, settings.defocusText, static_cast<int>(settingsTextSize));
     setTypedDefocus(settings, settings.defocusText);
     GetDlgItemTextA(dialog, IDC_ABERRATION, settings.aberrationText, static_cast<int>(settingsTextSize));
     setTypedAberration(settings, settings.aberrationText);
-    settings.exactOptics = IsDlgButtonChecked(dialog, IDC_EXACT_OPTICS) == BST_CHECKED ? 1 : 0;
+    settings.exactOptics = storedCheck(dialog, IDC_EXACT_OPTICS);
 
     Win32SettingsStore store(settingsFile, userSettingsFile);
     saveSettings(settings, store, settingsSection);
