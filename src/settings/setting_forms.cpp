@@ -210,4 +210,57 @@ std::string manPageWithSettings(const std::string& page) {
     return text;
 }
 
+namespace {
+
+std::string jsonText(const char* text) {
+    std::string quoted = "\"";
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\') quoted += '\\';
+        quoted += *c;
+    }
+    return quoted + "\"";
+}
+
+const char* kindName(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::choice:
+            return "choice";
+        case SettingKind::flag:
+            return "flag";
+        case SettingKind::whole:
+            return "whole";
+        case SettingKind::text:
+            return "text";
+        default:
+            return "opposite";
+    }
+}
+
+}  // namespace
+
+std::string pageSettingsJson() {
+    std::string json = "[";
+    for (const SettingRow& row : settingRows) {
+        if (!row.address) continue;
+        if (json.size() > 1) json += ",";
+        json += "{\"key\":" + jsonText(row.key) + ",\"address\":" + jsonText(row.address) +
+                ",\"kind\":" + jsonText(kindName(row.kind)) + ",\"label\":" + jsonText(row.pageLabel);
+        if (row.kind == SettingKind::text)
+            json += ",\"default\":" + jsonText(row.textDefault);
+        else
+            json += ",\"default\":" + std::to_string(row.numberDefault);
+        if (row.kind == SettingKind::whole)
+            json +=
+                ",\"minimum\":" + number("%.0f", row.minimum) + ",\"maximum\":" + number("%.0f", row.maximum);
+        if (row.kind == SettingKind::text) json += ",\"maximum\":" + number("%.17g", row.maximum);
+        if (row.kind == SettingKind::choice) {
+            json += ",\"on\":" + jsonText(row.onWord) + ",\"off\":" + jsonText(row.offWord);
+            if (const SettingRow* opposite = oppositeAfter(row))
+                json += ",\"offLabel\":" + jsonText(opposite->pageLabel);
+        }
+        json += "}";
+    }
+    return json + "]";
+}
+
 }  // namespace ondelis

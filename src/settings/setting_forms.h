@@ -35,8 +35,11 @@ std::string hackSettingsForm();
 // the option list.
 std::string manPageWithSettings(const std::string& page);
 
-// The page's parameters as a JavaScript module's text: one object a row with
-// an address name, in the table's order.
-std::string pageSettingsModule();
+// The page's parameters and controls as JSON: an array of one object a row
+// with an address name, in the table's order, each with its key, address,
+// kind ("choice", "flag", "whole" or "text"), default, range, words and
+// labels (a choice that stores its opposite too has the opposite's label as
+// "offLabel").
+std::string pageSettingsJson();
 
 }  // namespace ondelis

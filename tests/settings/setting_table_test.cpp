@@ -62,5 +62,23 @@ TEST(SettingTable, ManPageTakesEveryOptionAtItsMarkers) {
     EXPECT_NE(page.find("the file holds them.\n.TP\n.B \\-\\-term\n"), std::string::npos) << page;
 }
 
+// What the page reads at run time, row by row: only the rows it offers.
+TEST(SettingTable, PageTakesTheAddressedRows) {
+    EXPECT_EQ(
+        pageSettingsJson(),
+        "[{\"key\":\"Linear\",\"address\":\"scale\",\"kind\":\"choice\",\"label\":\"Linear\",\"default\":0,"
+        "\"on\":\"linear\",\"off\":\"log\",\"offLabel\":\"Logarithm\"},"
+        "{\"key\":\"Enlarge Factor\",\"address\":\"enlarge\",\"kind\":\"whole\",\"label\":\"Enlarge\","
+        "\"default\":10,\"minimum\":1,\"maximum\":2147483647},"
+        "{\"key\":\"Display Illustration\",\"address\":\"captions\",\"kind\":\"flag\","
+        "\"label\":\"Illustrations\",\"default\":1},"
+        "{\"key\":\"Defocus\",\"address\":\"defocus\",\"kind\":\"text\",\"label\":\"Defocus\","
+        "\"default\":\"5.0\",\"maximum\":20},"
+        "{\"key\":\"Aberration\",\"address\":\"aberration\",\"kind\":\"text\",\"label\":\"Aberration\","
+        "\"default\":\"2.0\",\"maximum\":2},"
+        "{\"key\":\"Exact Optics\",\"address\":\"optics\",\"kind\":\"choice\",\"label\":\"Exact optics\","
+        "\"default\":0,\"on\":\"exact\",\"off\":\"defined\"}]");
+}
+
 }  // namespace
 }  // namespace ondelis
