@@ -99,9 +99,10 @@ std::string plainValue(std::string text) {
 }
 
 bool sameStored(const ondelis::SaverSettings& a, const ondelis::SaverSettings& b) {
-    return a.linear == b.linear && a.logarithm == b.logarithm && a.enlargeFactor == b.enlargeFactor &&
-           a.displayIllustration == b.displayIllustration && std::strcmp(a.defocusText, b.defocusText) == 0 &&
-           std::strcmp(a.aberrationText, b.aberrationText) == 0;
+    for (const ondelis::SettingRow& row : ondelis::settingRows) {
+        if (row.number ? a.*row.number != b.*row.number : std::strcmp(a.*row.text, b.*row.text) != 0) return false;
+    }
+    return true;
 }
 
 // A reader takes away one pair of quotes around a value and the blanks at its
