@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "animation/animation.h"
@@ -17,6 +18,7 @@
 #include "host/common/random_source.h"
 #include "host/common/font.h"
 #include "optics/terms.h"
+#include "settings/setting_forms.h"
 #include "settings/settings.h"
 
 namespace ondelis {
@@ -150,6 +152,12 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() {
 }
 EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
     return (run ? run->animation.settings : defaultSettings).aberrationText;
+}
+// The table of settings' rows that the page offers, as JSON: the address's
+// parameters, their defaults, ranges and words, and the controls' labels.
+EMSCRIPTEN_KEEPALIVE const char* ondelisSettingRows() {
+    static const std::string rows = pageSettingsJson();
+    return rows.c_str();
 }
 // The ranges the page's fields accept, for their hints.
 EMSCRIPTEN_KEEPALIVE double ondelisDefocusMaximum() { return defocusMaximum; }
