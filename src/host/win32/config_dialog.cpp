@@ -58,7 +58,7 @@ void reportSaveFailure(HWND dialog, const Win32SettingsStore::WriteFailure& fail
         std::strcat(shared, settingsFile);
         appendRefusal(text, sizeof text, shared, failure.sharedError);
     }
-    if (failure.userRefused) appendRefusal(text, sizeof text, userSettingsFile, failure.userError);
+    if (failure.userRefused) appendRefusal(text, sizeof text, failure.userPath, failure.userError);
     MessageBoxA(dialog, text, "Ondelis", MB_OK | MB_ICONEXCLAMATION);
 }
 
