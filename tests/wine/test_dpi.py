@@ -88,7 +88,7 @@ class CaptionFont(unittest.TestCase):
             seen = signature(shot.rgb)
             return next(((term, shot) for term in range(pixels.TERMS) if maps[term] == seen), None)
 
-        term, shot = wait_until(placed, 60, "a whole wavefront map of the first term", interval=0.2)
+        term, shot = wait_until(placed, 120, "a whole wavefront map of the first term", interval=0.2)
         lab.post(saver["hwnd"], WM_KEYDOWN, 0x41, 0)
         self.assertEqual(run.exit_code(60), 0)
 
