@@ -38,12 +38,17 @@ void drawPlaneMarker(DrawingSurface& surface, const ScreenLayout& layout, const 
     surface.lineTo(x, layout.sectionCenterY + layout.halfHeight);
 }
 
+// How far the centre cross reaches from the centre: its arms end a pixel
+// short of this on the right and at the bottom, where a line leaves out its
+// end.
+constexpr std::int32_t crossReach = 5;
+
 void drawCentreCross(DrawingSurface& surface, std::int32_t fx, std::int32_t fy) {
     surface.selectWhitePen();
-    surface.moveTo(fx, fy - 5);
-    surface.lineTo(fx, fy + 5);
-    surface.moveTo(fx - 5, fy);
-    surface.lineTo(fx + 5, fy);
+    surface.moveTo(fx, fy - crossReach);
+    surface.lineTo(fx, fy + crossReach);
+    surface.moveTo(fx - crossReach, fy);
+    surface.lineTo(fx + crossReach, fy);
 }
 
 }  // namespace
@@ -88,9 +93,9 @@ void focalImageStep(Animation& animation) {
     const std::uint8_t* bytes = image > 0 ? laterImageRow(ahead, layout, image, r) : nullptr;
     if (!bytes) {
         setFocalRow(line, layout, focalPlaneDefocus(image, state.numbers.defocusValue), r);
-        LaterLine later[2];
+        LaterLine later[focalImageCount - 1];
         std::int32_t laterCount = 0;
-        for (std::int32_t laterImage = 1; image == 0 && laterImage < 3; ++laterImage) {
+        for (std::int32_t laterImage = 1; image == 0 && laterImage < focalImageCount; ++laterImage) {
             std::uint8_t* laterBytes = laterImageRow(ahead, layout, laterImage, r);
             if (laterBytes)
                 later[laterCount++] = {focalPlaneDefocus(laterImage, state.numbers.defocusValue), laterBytes};

@@ -62,11 +62,12 @@ std::int32_t setFocalRow(PixelLine& line, const ScreenLayout& layout, double u, 
 void keepFocalPlanes(LineEvaluator& evaluator, const ScreenLayout& layout, double defocusValue) {
     const std::int32_t R = layout.halfWidth;
     const std::int32_t H = layout.halfHeight;
-    const double planes[3] = {focalPlaneDefocus(0, defocusValue), focalPlaneDefocus(1, defocusValue),
-                              focalPlaneDefocus(2, defocusValue)};
+    const double planes[focalImageCount] = {focalPlaneDefocus(0, defocusValue),
+                                            focalPlaneDefocus(1, defocusValue),
+                                            focalPlaneDefocus(2, defocusValue)};
     const std::size_t gridValues =
         R > 0 && H > 0 ? static_cast<std::size_t>(H + 1) * static_cast<std::size_t>(R + 1) : 0;
-    keepPlanes(evaluator, planes, 3, gridValues);
+    keepPlanes(evaluator, planes, focalImageCount, gridValues);
     // Rows r and -r, and the same row of the three images, meet the same v.
     keepLines(evaluator, H + 1, R > 0 ? 2 * R : 0);
 }

@@ -56,6 +56,9 @@ inline double focalPixelV(std::int32_t R, std::int32_t c, std::int32_t r) {
 // it. Returns the number of pixels.
 std::int32_t setSectionColumn(PixelLine& line, const ScreenLayout& layout, std::int32_t c);
 
+// The focal images, before, at and behind focus, are numbered 0, 1 and 2.
+constexpr std::int32_t focalImageCount = 3;
+
 // The u of focal image 0, 1 or 2: -defocus, 0 and +defocus.
 double focalPlaneDefocus(std::int32_t image, double defocusValue);
 

@@ -7,6 +7,10 @@ namespace ondelis {
 
 namespace {
 
+// The guides' ticks: lines of this many pixels in from the section's edge
+// (a line leaves out its end).
+constexpr std::int32_t guideTick = 5;
+
 // Two cyan diagonals along v = |u| and white ticks at whole u and v.
 void drawSectionGuides(DrawingSurface& surface, const ScreenLayout& layout, PenHandle cyanPen) {
     const std::int32_t cx = layout.sectionCenterX;
@@ -26,24 +30,24 @@ void drawSectionGuides(DrawingSurface& surface, const ScreenLayout& layout, PenH
         const auto w =
             static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(W) * i) / sectionUEdge);
         surface.moveTo(cx - w, cy - H);
-        surface.lineTo(cx - w, cy - H + 5);
+        surface.lineTo(cx - w, cy - H + guideTick);
         surface.moveTo(cx - w, cy + H - 1);
-        surface.lineTo(cx - w, cy + H - 6);
+        surface.lineTo(cx - w, cy + H - 1 - guideTick);
         surface.moveTo(cx + w, cy - H);
-        surface.lineTo(cx + w, cy - H + 5);
+        surface.lineTo(cx + w, cy - H + guideTick);
         surface.moveTo(cx + w, cy + H - 1);
-        surface.lineTo(cx + w, cy + H - 6);
+        surface.lineTo(cx + w, cy + H - 1 - guideTick);
     }
     for (std::int32_t j = 0; j < opticalVEdge; ++j) {
         const auto h =
             static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(H) * j) / opticalVEdge);
         surface.moveTo(cx - W, cy - h);
-        surface.lineTo(cx - W + 5, cy - h);
-        surface.moveTo(cx + W - 6, cy - h);
+        surface.lineTo(cx - W + guideTick, cy - h);
+        surface.moveTo(cx + W - 1 - guideTick, cy - h);
         surface.lineTo(cx + W - 1, cy - h);
         surface.moveTo(cx - W, cy + h);
-        surface.lineTo(cx - W + 5, cy + h);
-        surface.moveTo(cx + W - 6, cy + h);
+        surface.lineTo(cx - W + guideTick, cy + h);
+        surface.moveTo(cx + W - 1 - guideTick, cy + h);
         surface.lineTo(cx + W - 1, cy + h);
     }
 }
