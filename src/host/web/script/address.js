@@ -4,9 +4,10 @@
   function ignoreParameter(name, value, why) {
     console.warn("Ondelis: the address parameter " + name + "=" + value + " is ignored: " + why + ".");
   }
+  // The words a choice takes in the address besides its own two.
+  const otherWords = { linear: ["lin"], log: ["logarithm", "logarithmic"] };
   function readParameters(search) {
-    const known = ["term", "scale", "enlarge", "defocus", "aberration", "captions", "optics", "size", "ticks",
-                   "controls"];
+    const known = ["term", ...settingRows.map((row) => row.address), "size", "ticks", "controls"];
     const given = new Map();
     for (const [rawName, rawValue] of new URLSearchParams(search)) {
       const name = rawName.trim().toLowerCase();
@@ -31,30 +32,32 @@
       if (/^(0|false|no|off)$/i.test(text)) return false;
       return fail("it takes 1, true, yes or on, or 0, false, no or off");
     };
+    // A setting's value by its kind: a choice or a flag as true or false, a
+    // whole number in its range, a text as it is (the core checks it).
+    const settingValue = {
+      choice: (row) => (text, fail) => {
+        const says = (word) => [word, ...(otherWords[word] || [])].includes(text.toLowerCase());
+        if (says(row.on)) return true;
+        if (says(row.off)) return false;
+        return fail("it takes " + row.on + " or " + row.off);
+      },
+      flag: () => yesNo,
+      whole: (row) => (text, fail) => {
+        const value = whole(text);
+        return value !== null && value >= row.minimum && value <= row.maximum ? value
+          : fail("it takes a whole number from " + row.minimum + " to " + row.maximum);
+      },
+      text: () => (text) => text,
+    };
+    const settings = {};
+    for (const row of settingRows) settings[row.address] = read(row.address, settingValue[row.kind](row));
     return {
       term: read("term", (text, fail) => {
         const term = whole(text);
         return term !== null && term < termCount ? term
           : fail("the terms are numbered 0 to " + (termCount - 1) + ", so a random one begins");
       }),
-      linear: read("scale", (text, fail) => {
-        if (/^lin(ear)?$/i.test(text)) return true;
-        if (/^log(arithm(ic)?)?$/i.test(text)) return false;
-        return fail("the scale is linear or log");
-      }),
-      enlarge: read("enlarge", (text, fail) => {
-        const enlarge = whole(text);
-        return enlarge !== null && enlarge >= core.enlargeMinimum() ? enlarge
-          : fail("the enlarge factor is a whole number of tenths, " + core.enlargeMinimum() + " or more");
-      }),
-      defocus: read("defocus", (text) => text),
-      aberration: read("aberration", (text) => text),
-      captions: read("captions", yesNo),
-      exact: read("optics", (text, fail) => {
-        if (/^exact$/i.test(text)) return true;
-        if (/^defined$/i.test(text)) return false;
-        return fail("the optics are exact or defined");
-      }),
+      settings,
       size: read("size", (text, fail) => {
         const match = /^(\d+)\s*[x×*]\s*(\d+)$/i.exec(text);
         if (!match) return fail("a size is written WxH, for example 800x600");
@@ -77,16 +80,14 @@
   }
 
   const params = readParameters(location.search);
-  const settings = {
-    term: params.term !== undefined ? params.term : -1,
-    linear: params.linear === true,
-    // The core puts in the defaults for what is missing or out of range.
-    enlarge: params.enlarge !== undefined ? params.enlarge : 0,
-    captions: params.captions !== false,
-    exact: params.exact === true,
-    defocus: params.defocus !== undefined ? params.defocus : "",
-    aberration: params.aberration !== undefined ? params.aberration : "",
-  };
+  // The term, and each setting by its address name: a choice or a flag as
+  // true or false, a number, or a text as typed.
+  const settings = { term: params.term !== undefined ? params.term : -1 };
+  const isSwitch = (row) => row.kind === "choice" || row.kind === "flag";
+  for (const row of settingRows) {
+    const given = params.settings[row.address];
+    settings[row.address] = given !== undefined ? given : isSwitch(row) ? row.default !== 0 : row.default;
+  }
   let fixedSize = params.size || null;
   const tickLimit = params.ticks !== undefined ? params.ticks : null;
   const showControls = params.controls !== false;

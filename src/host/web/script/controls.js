@@ -2,20 +2,30 @@
   const termSelect = document.getElementById("term");
   for (let k = 0; k < termCount; ++k) termSelect.add(new Option(core.termName(k), String(k)));
   const field = (id) => document.getElementById(id);
+  // Each setting's fields: a choice's radio buttons (or its one check box)
+  // by its words, any other's field by its address name.
+  const fieldIds = (row) => row.kind !== "choice" ? [row.address] : row.offLabel ? [row.on, row.off] : [row.on];
+  const settingField = (row) => field(fieldIds(row)[0]);
   // The core checks the typed values (one outside its range takes its
-  // default, as in the saver's dialog) and gives the ranges the hints show.
-  field("aberration").parentNode.title = "more than 0, at most " + core.aberrationMaximum().toFixed(1);
-  field("defocus").parentNode.title = "more than 0, at most " + core.defocusMaximum().toFixed(1);
-  field("enlarge").parentNode.title = core.enlargeMinimum() + " or more, in tenths";
+  // default, as in the saver's dialog); the hints give the ranges.
+  const hintNotes = { enlarge: ", in tenths" };
+  for (const row of settingRows) {
+    if (row.kind === "text") settingField(row).parentNode.title = "more than 0, at most " + row.maximum.toFixed(1);
+    if (row.kind === "whole") {
+      settingField(row).parentNode.title = row.minimum + " or more" + (hintNotes[row.address] || "");
+    }
+  }
   function showSettings() {
     termSelect.value = String(settings.term);
-    field("linear").checked = settings.linear;
-    field("log").checked = !settings.linear;
-    field("captions").checked = settings.captions;
-    field("exact").checked = settings.exact;
-    field("enlarge").value = settings.enlarge;
-    field("defocus").value = settings.defocus;
-    field("aberration").value = settings.aberration;
+    for (const row of settingRows) {
+      const value = settings[row.address];
+      if (!isSwitch(row)) {
+        settingField(row).value = value;
+        continue;
+      }
+      settingField(row).checked = value;
+      if (fieldIds(row).length > 1) field(row.off).checked = !value;
+    }
   }
   // The caption as words for a screen reader: name, indices, formula.
   const captionText = document.getElementById("caption");
@@ -38,12 +48,11 @@
     schedule();
   }
   function restartFromControls() {
-    settings.linear = field("linear").checked;
-    settings.captions = field("captions").checked;
-    settings.exact = field("exact").checked;
-    settings.enlarge = parseCount(field("enlarge").value) || 0;
-    settings.defocus = field("defocus").value;
-    settings.aberration = field("aberration").value;
+    for (const row of settingRows) {
+      const shown = settingField(row);
+      settings[row.address] =
+        isSwitch(row) ? shown.checked : row.kind === "whole" ? parseCount(shown.value) || 0 : shown.value;
+    }
     restart(Number(termSelect.value));
   }
   function stepTerm(by) {
@@ -85,7 +94,7 @@
     }, "image/png");
   }
 
-  for (const id of ["term", "linear", "log", "captions", "exact", "enlarge", "defocus", "aberration"]) {
+  for (const id of ["term", ...settingRows.flatMap(fieldIds)]) {
     field(id).addEventListener("change", restartFromControls);
   }
   // A button clicked with the pointer gives the focus back, so that space

@@ -65,13 +65,15 @@
   // Starts the core and sizes the canvas for it: 1, or why it could not.
   // The core goes first, since it finds out without taking any memory.
   function startAt(w, h, term) {
-    const started = core.start(w, h, term, settings.linear ? 1 : 0, settings.enlarge, settings.captions ? 1 : 0,
-                               String(settings.defocus), String(settings.aberration), displayDpi(),
-                               settings.exact ? 1 : 0);
+    for (const row of settingRows) {
+      const value = settings[row.address];
+      core.typeSetting(row.address, typeof value === "boolean" ? (value ? "1" : "0") : String(value));
+    }
+    const started = core.start(w, h, term, displayDpi());
     if (started === 0) return "each side must be 1 to " + maxSide + " pixels";
     if (started !== 1) return "its two pictures of 4 bytes a pixel do not fit in the memory the browser gives the page";
     if (sizeCanvas(w, h)) return 1;
-    core.start(0, 0, term, 0, 10, 1, "", "", 96, 0);  // ends the run that has no canvas
+    core.start(0, 0, term, 96);  // ends the run that has no canvas
     sizeCanvas(1, 1);
     return "the browser cannot make a canvas that large";
   }
@@ -104,9 +106,11 @@
     canvas.style.width = w / ratio + "px";
     canvas.style.height = h / ratio + "px";
     settings.term = core.term();
-    settings.enlarge = core.enlarge();
-    settings.defocus = core.defocus();
-    settings.aberration = core.aberration();
+    // As the core took them: a value out of its range has become the default.
+    for (const row of settingRows) {
+      const stored = core.setting(row.address);
+      settings[row.address] = isSwitch(row) ? stored !== "0" : row.kind === "whole" ? Number(stored) : stored;
+    }
     showSettings();
     showCaption();
     pace.reset();
