@@ -257,6 +257,8 @@ std::string pageSettingsJson() {
             json += ",\"on\":" + jsonText(row.onWord) + ",\"off\":" + jsonText(row.offWord);
             if (const SettingRow* opposite = oppositeAfter(row))
                 json += ",\"offLabel\":" + jsonText(opposite->pageLabel);
+            else
+                json += ",\"help\":" + jsonText(row.help);
         }
         json += "}";
     }

@@ -39,7 +39,8 @@ std::string manPageWithSettings(const std::string& page);
 // with an address name, in the table's order, each with its key, address,
 // kind ("choice", "flag", "whole" or "text"), default, range, words and
 // labels (a choice that stores its opposite too has the opposite's label as
-// "offLabel").
+// "offLabel"; any other choice, shown as one check box, says what it does in
+// "help").
 std::string pageSettingsJson();
 
 }  // namespace ondelis

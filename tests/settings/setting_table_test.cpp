@@ -103,7 +103,9 @@ TEST(SettingTable, PageTakesTheAddressedRows) {
         "{\"key\":\"Aberration\",\"address\":\"aberration\",\"kind\":\"text\",\"label\":\"Aberration\","
         "\"default\":\"2.0\",\"maximum\":2},"
         "{\"key\":\"Exact Optics\",\"address\":\"optics\",\"kind\":\"choice\",\"label\":\"Exact optics\","
-        "\"default\":0,\"on\":\"exact\",\"off\":\"defined\"}]");
+        "\"default\":0,\"on\":\"exact\",\"off\":\"defined\",\"help\":\"the exact diffraction integral, or the "
+              "saver's defined approximation (a series in the coefficient cut after its fourth power and a "
+              "100-step radial sum)\"}]");
 }
 
 }  // namespace

@@ -6,6 +6,33 @@
   // by its words, any other's field by its address name.
   const fieldIds = (row) => row.kind !== "choice" ? [row.address] : row.offLabel ? [row.on, row.off] : [row.on];
   const settingField = (row) => field(fieldIds(row)[0]);
+  // The settings' controls, made from their rows: the switches in one row of
+  // the form, the typed fields in the next. A choice of two labels is a pair
+  // of radio buttons; one whose label names only one side is a check box that
+  // says in its title what it does.
+  function addSettingControl(row) {
+    const ids = fieldIds(row);
+    const control = (id, type) => Object.assign(document.createElement("input"), { id, type });
+    const label = (title) => Object.assign(document.createElement("label"), title ? { title } : {});
+    if (!isSwitch(row)) {
+      const typed = control(ids[0], "text");
+      typed.inputMode = row.kind === "whole" ? "numeric" : "decimal";
+      const shown = label();
+      shown.append(row.label + " ", typed);
+      field("setting-fields").append(shown, " ");
+      return;
+    }
+    const labels = row.offLabel ? [row.label, row.offLabel] : [row.label];
+    ids.forEach((id, k) => {
+      const title = row.help ? row.help[0].toUpperCase() + row.help.slice(1) : "";
+      const shown = label(title);
+      const input = control(id, ids.length > 1 ? "radio" : "checkbox");
+      if (ids.length > 1) Object.assign(input, { name: row.address, value: id });
+      shown.append(input, " " + labels[k]);
+      field("setting-switches").append(shown, " ");
+    });
+  }
+  settingRows.forEach(addSettingControl);
   // The core checks the typed values (one outside its range takes its
   // default, as in the saver's dialog); the hints give the ranges.
   const hintNotes = { enlarge: ", in tenths" };
