@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include "render_cli_fixture.h"
 
 namespace ondelis::test {
@@ -189,6 +192,33 @@ TEST_F(RenderCli, ReadOnlyOutputIsRefused) {
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         EXPECT_EQ(listing(), (std::set<std::string>{"link.png", "ro.png"}));
     }
+}
+
+// In a mount namespace of the calling process's own, the directory made a
+// read-only view of itself; false where that is not allowed.
+bool mountReadOnly(const fs::path& directory) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(directory.c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// A writable picture on a read-only mount is refused with the system's own
+// reason, not a permission that the file does have.
+TEST_F(RenderCli, OutputOnAReadOnlyMountGivesThatReason) {
+    const fs::path mounted = work / "ro";
+    fs::create_directory(mounted);
+    std::ofstream(mounted / "old.png") << "old";
+    const pid_t probe = fork();
+    if (probe == 0) _exit(mountReadOnly(mounted) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no mount namespace may be made here";
+
+    beforeExec = [mounted] { return mountReadOnly(mounted); };
+    const RunResult result = run({"--size", "16x30", "--ticks", "1", "--out", "ro/old.png"});
+    expectOneLineError(result, 2);
+    EXPECT_EQ(result.err, "ondelis-render: cannot write 'ro/old.png': Read-only file system\n");
+    EXPECT_EQ(readFile(mounted / "old.png"), "old");
 }
 
 // A name too long for a suffix still gets its picture.

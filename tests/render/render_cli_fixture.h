@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -87,6 +88,7 @@ protected:
                                 ? open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                                 : open(stderrPath.c_str(), O_WRONLY | O_NOCTTY);
             if (out < 0 || err < 0) _exit(127);
+            if (beforeExec && !beforeExec()) _exit(127);
             if (runAs &&
                 (setgroups(0, nullptr) != 0 || setresgid(runAs->second, runAs->second, runAs->second) != 0 ||
                  setresuid(runAs->first, runAs->first, runAs->first) != 0)) {
@@ -165,6 +167,7 @@ protected:
     fs::path root;
     fs::path work;
     std::optional<std::pair<uid_t, gid_t>> runAs;  // the user and group the renderer runs as, if not ours
+    std::function<bool()> beforeExec;              // run in the child, as root where the test is, before exec
     std::string program = ONDELIS_RENDER_BINARY;
 };
 
