@@ -221,6 +221,39 @@ TEST_F(RenderCli, OutputOnAReadOnlyMountGivesThatReason) {
     EXPECT_EQ(readFile(mounted / "old.png"), "old");
 }
 
+// A standard stream closed at the start is /dev/null to the renderer: the
+// hidden file never takes its number, and no message (here the warning of
+// a system without fonts) ends up in the picture.
+TEST_F(RenderCli, ClosedStandardStreamsStayOutOfThePicture) {
+    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const std::vector<std::string> noFonts = {"FONTCONFIG_FILE=" + (root / "fonts.conf").string()};
+    const std::vector<std::string> picture = {"--size",  "64x48", "--term", "5",
+                                              "--ticks", "3",     "--out",  "p.png"};
+    ASSERT_EQ(finish(start(picture, noFonts)).exitCode, 0);
+    const std::string expected = readFile(work / "p.png");
+    for (int closed : {0, 1, 2}) {
+        SCOPED_TRACE(closed);
+        closedStreams = {closed};
+        const pid_t child = start({"--size", "64x48", "--ticks", "100000000", "--out", "long.png"});
+        ASSERT_GT(child, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::error_code error;
+        const fs::path stream =
+            fs::read_symlink("/proc/" + std::to_string(child) + "/fd/" + std::to_string(closed), error);
+        kill(child, SIGTERM);
+        EXPECT_EQ(finish(child).signal, SIGTERM);
+        EXPECT_EQ(stream, "/dev/null");
+
+        const RunResult result = finish(start(picture, noFonts));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(readFile(work / "p.png"), expected);
+        EXPECT_EQ(listing(), std::set<std::string>{"p.png"});
+    }
+}
+
 // A name too long for a suffix still gets its picture.
 TEST_F(RenderCli, OutputWithTheLongestNameIsWritten) {
     const std::string name(255, 'p');

@@ -97,6 +97,7 @@ protected:
             if (chdir(work.c_str()) != 0) _exit(127);
             dup2(out, 1);
             dup2(err, 2);
+            for (int descriptor : closedStreams) close(descriptor);
             std::vector<char*> argv;
             std::string program = this->program;
             argv.push_back(program.data());
@@ -167,6 +168,7 @@ protected:
     fs::path root;
     fs::path work;
     std::optional<std::pair<uid_t, gid_t>> runAs;  // the user and group the renderer runs as, if not ours
+    std::vector<int> closedStreams;                // standard descriptors the renderer starts without
     std::function<bool()> beforeExec;              // run in the child, as root where the test is, before exec
     std::string program = ONDELIS_RENDER_BINARY;
 };

@@ -114,6 +114,19 @@ class Endings(unittest.TestCase):
                 self.assertEqual(hack.wait(5), 0)
                 self.assertIsNone(lab.find_window("Ondelis"))
 
+    def test_a_closed_standard_stream_is_dev_null(self):
+        # Neither the display's socket nor the signal pipe may take its number.
+        expected = lab.render(200, 150, 2, 20)
+        for closed in (0, 1, 2):
+            with self.subTest(closed=closed):
+                window = lab.create_window(200, 150, x=900, y=300)
+                hack = lab.hack(["-window-id", hex(window), "--term", "2", "--ticks", "20"], closed=closed)
+                lab.wait_for_picture(window, expected)
+                self.assertEqual(os.readlink("/proc/%d/fd/%d" % (hack.proc.pid, closed)), "/dev/null")
+                hack.signal(signal.SIGTERM)
+                self.assertEqual(hack.wait(10), 0)
+                self.assertEqual(lab.xwin_command("destroy %x" % window), "ok")
+
     def test_a_destroyed_window_ends_the_hack(self):
         window = lab.create_window(320, 240, x=0, y=300)
         hack = lab.hack(["-window-id", hex(window)])

@@ -20,6 +20,7 @@
 #include "host/common/arguments.h"
 #include "host/common/font.h"
 #include "host/common/random_source.h"
+#include "host/common/standard_streams.h"
 #include "host/render/options.h"
 #include "host/render/output_file.h"
 #include "optics/terms.h"
@@ -187,6 +188,7 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitFailure;
     // Running out of memory must not leave the hidden file behind.
     return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv,
                                          ondelis::forgetPending);
