@@ -33,8 +33,8 @@ __all__ = ["Lab", "start_lab", "Paths", "Proc", "SaverRun", "parse_facts", "wind
            "SAVER_CLASS", "SAVER_TITLE", "SC_NEXTWINDOW", "SC_PREVWINDOW", "SC_SCREENSAVE", "WM_ACTIVATEAPP",
            "WM_CONTEXTMENU", "WM_HELP", "WM_KEYDOWN", "WM_LBUTTONDOWN", "WM_MOUSEMOVE", "WM_SYSCOMMAND"]
 
-# The Wine tests' own displays; the Xorg dummy servers take :200 to :299 and
-# the X11 tests :300 to :399.
+# The Wine tests' own displays; the Xorg dummy servers take :200 to :299,
+# the X11 tests :300 to :399 and the run script's test :400 to :499.
 DISPLAYS = range(90, 190)
 
 # The ordinary user that a Lab(ordinary_user=True) runs Wine as, when the
