@@ -151,6 +151,24 @@ TEST_F(RenderCli, DpiScalesTheCaptionBand) {
     EXPECT_LT(lowestInk, 38);
 }
 
+// A term is named by its row index or by its label's Z number, in any case.
+TEST_F(RenderCli, TakesATermByItsIndexOrItsZNumber) {
+    const struct {
+        const char* term;
+        int index;
+    } cases[] = {{"2", 2}, {"Z4", 2}, {"z4", 2}, {"Z1", 0}, {"z37", 21}, {"21", 21}, {"Z10", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const RunResult result =
+            run({"--size", "152x112", "--term", c.term, "--ticks", "1", "--out", "z.png"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(readPng(work / "z.png", width, height),
+                  renderInProcess(smallWidth, smallHeight, c.index, 1));
+    }
+}
+
 // Areas too small for the pictures still give a picture of the asked size;
 // where the layout's cycle is not positive the default runs no ticks.
 TEST_F(RenderCli, RendersAreasTooSmallForThePictures) {

@@ -20,6 +20,7 @@
 #include "host/common/arguments.h"
 #include "host/common/font.h"
 #include "host/common/random_source.h"
+#include "host/common/term_list.h"
 #include "host/render/options.h"
 #include "host/render/output_file.h"
 #include "optics/terms.h"
@@ -40,7 +41,8 @@ constexpr const char* usageText =
     "  --size WxH       drawing area in pixels, each side 1 to 16384 (default 1024x768)\n"
     "  --dpi N          the display's dots per inch, 48 to 960, which scale the\n"
     "                   caption band and its text (default 96)\n"
-    "  --term K         first term of the table, 0 to 21 (default: chosen at random)\n"
+    "  --term K         first term, a row index 0 to 21 or its Z number such as Z4\n"
+    "                   (the list below; default: chosen at random)\n"
     "  --ticks N        number of timer ticks to run, 0 or more (default: one whole\n"
     "                   cycle of the first term but its last tick, which blanks the\n"
     "                   caption: 8 x halfHeight + 2 x sectionHalfWidth - 1)\n"
@@ -123,6 +125,7 @@ int run(int argc, char** argv) {
     if (options.help || options.version) {
         if (options.help) {
             std::fputs(usageText, stdout);
+            std::printf("\n%s", termListText().c_str());
         } else {
             std::printf("%s %s\n", programName, ONDELIS_VERSION);
         }

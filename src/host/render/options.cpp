@@ -58,12 +58,14 @@ bool parseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                 return false;
             }
         } else if (option == "--term") {
-            if (!parseCount(value, aberrationTermCount - 1, number)) {
-                error = "--term needs a whole number from 0 to 21, not " + quotedArgument(value);
+            int index = 0;
+            if (!termIndexFromText(value.c_str(), index) || value.find('\0') != std::string::npos) {
+                error = "--term needs a row index from 0 to 21 or a Z number of the table such as Z4, not " +
+                        quotedArgument(value);
                 return false;
             }
             options.termGiven = true;
-            options.term = static_cast<std::int32_t>(number);
+            options.term = index;
         } else if (option == "--dpi") {
             if (!parseCount(value, maximumDpi, number) || number < minimumDpi) {
                 error = "--dpi needs a whole number from 48 to 960, not " + quotedArgument(value);
