@@ -83,6 +83,12 @@ class Package(unittest.TestCase):
         usage = subprocess.run([installed(*HACK), "--help"], capture_output=True, text=True, timeout=30).stdout
         for option in re.findall(r"^  (-[-a-z]+)", usage, re.M):
             self.assertIn(option, synopsis)
+        # The page's list of the terms, made from the term table when the
+        # build is configured, is the one the hack makes from it as it runs.
+        terms = text.split(".SH TERMS")[1].split(".EX\n")[1].split(".EE")[0].replace("\\-", "-")
+        listed = usage.split("\n  index")[1].splitlines()[1:]
+        self.assertEqual([line.split() for line in terms.splitlines()[1:]], [line.split() for line in listed])
+        self.assertEqual(len(listed), 22)
 
     def test_depends_come_from_the_linked_libraries(self):
         depends = [item.split()[0] for item in field("Depends").split(", ")]
