@@ -93,6 +93,7 @@ install(CODE "
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_BINARY_DIR}/packaging/copyright"
+              "${CMAKE_CURRENT_LIST_DIR}/README.Debian"
         DESTINATION "${ONDELIS_DEB_DOC_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/ondelis.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications/screensavers")
@@ -133,6 +134,9 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${ONDELIS_DEB_ARCH}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The captions need a sans font with Greek letters; without one the hack
+# draws no captions.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

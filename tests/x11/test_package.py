@@ -50,6 +50,7 @@ class Package(unittest.TestCase):
         files = sorted(line.split()[-1] for line in listing.splitlines() if line.startswith("-"))
         self.assertEqual(files, ["./usr/libexec/xscreensaver/ondelis",
                                  "./usr/share/applications/screensavers/ondelis.desktop",
+                                 "./usr/share/doc/ondelis/README.Debian",
                                  "./usr/share/doc/ondelis/changelog.gz",
                                  "./usr/share/doc/ondelis/copyright",
                                  "./usr/share/man/man6/ondelis.6x.gz",
@@ -94,6 +95,33 @@ class Package(unittest.TestCase):
         depends = [item.split()[0] for item in field("Depends").split(", ")]
         for library in ("libc6", "libx11-6", "libfreetype6", "libfontconfig1", "libstdc++6"):
             self.assertIn(library, depends)
+        # The captions' font with Greek letters, and the daemon.
+        self.assertEqual(field("Recommends"), "fonts-dejavu-core")
+        self.assertEqual(field("Suggests"), "xscreensaver")
+
+    def test_readme_debian_and_the_man_page_give_the_daemons_programs_line(self):
+        with open(installed("share", "doc", "ondelis", "README.Debian")) as f:
+            readme = f.read()
+        with gzip.open(installed("share", "man", "man6", "ondelis.6x.gz"), "rt") as f:
+            page = f.read().replace("\\-", "-").replace("\\e", "\\")
+        form = ElementTree.parse(installed("share", "xscreensaver", "config", "ondelis.xml")).getroot()
+        command = "ondelis " + form.find("command").get("arg")
+        # An entry among others, and the resource of Ondelis alone, exactly
+        # as the daemon's resource file takes them.
+        entry = '"Ondelis"  %s  \\n\\' % command
+        alone = 'programs: "Ondelis" %s \\n' % command
+        for text in (readme, page):
+            lines = [line.strip() for line in text.splitlines()]
+            self.assertIn(entry, lines)
+            self.assertIn(alone, lines)
+        # The daemon finds the hack by that name in its own folder.
+        self.assertEqual(HACK[-1], command.split()[0])
+        self.assertIn("xscreensaver-settings", readme)
+        self.assertIn("fonts-dejavu-core", readme)
+        self.assertIn("README.Debian", page)
+        result = subprocess.run([installed(*HACK)] + command.split()[1:] + ["--help"], capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
 
     def test_the_packaged_hack_answers_help(self):
         result = subprocess.run([installed(*HACK), "--help"], capture_output=True, text=True, timeout=30)
