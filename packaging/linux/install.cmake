@@ -21,7 +21,6 @@ set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${ONDELIS_RELEASE_EPOCH}")
 string(TIMESTAMP ONDELIS_MAN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP ONDELIS_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-string(TIMESTAMP ONDELIS_RELEASE_YEAR "%Y" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 
 # The man page lists the rows of the term table, read from the table itself:
@@ -62,7 +61,6 @@ endif()
 set(ONDELIS_VERSION "${PROJECT_VERSION}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/ondelis.6x.in" "${CMAKE_BINARY_DIR}/packaging/ondelis.6x" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
-configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
 foreach(page ondelis.6x changelog)
   add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/packaging/${page}.gz"
                      COMMAND gzip -9n -c "${CMAKE_BINARY_DIR}/packaging/${page}" > "${CMAKE_BINARY_DIR}/packaging/${page}.gz"
@@ -92,7 +90,7 @@ install(CODE "
 ")
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
-install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_BINARY_DIR}/packaging/copyright"
+install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_CURRENT_LIST_DIR}/copyright"
               "${CMAKE_CURRENT_LIST_DIR}/README.Debian"
         DESTINATION "${ONDELIS_DEB_DOC_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/ondelis.desktop"

@@ -37,6 +37,7 @@ def installed(*parts):
 
 
 HACK = ("libexec", "xscreensaver", "ondelis")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
 class Package(unittest.TestCase):
@@ -90,6 +91,23 @@ class Package(unittest.TestCase):
         listed = usage.split("\n  index")[1].splitlines()[1:]
         self.assertEqual([line.split() for line in terms.splitlines()[1:]], [line.split() for line in listed])
         self.assertEqual(len(listed), 22)
+
+    def test_the_copyright_file_gives_the_licence_of_the_source_tree(self):
+        # Debian's machine-readable form: one paragraph for every file, under
+        # the Expat licence, whose text is the LICENSE file's below its title.
+        with open(installed("share", "doc", "ondelis", "copyright")) as f:
+            paragraphs = f.read().split("\n\n")
+        self.assertTrue(paragraphs[0].startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        files = dict(line.split(": ", 1) for line in paragraphs[1].splitlines() if not line.startswith(" "))
+        self.assertEqual(files["Files"], "*")
+        self.assertEqual(files["License"], "Expat")
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read().split("\n\n")
+        self.assertEqual(licence[0], "MIT License")
+        self.assertEqual(licence[1], "Copyright (c) %s" % files["Copyright"])
+        body = [line[1:] for line in paragraphs[1].splitlines() if line.startswith(" ")]
+        self.assertEqual("\n".join(body).split("\n.\n"), [part.strip("\n") for part in licence[2:]])
 
     def test_depends_come_from_the_linked_libraries(self):
         depends = [item.split()[0] for item in field("Depends").split(", ")]
