@@ -30,14 +30,14 @@ std::vector<std::string> cells(const std::string& line) {
 }
 
 // Wherever the documentation moves among README.md and docs/*.md, one table
-// headed "index | Z | n | m | name" lists every row in the table's order.
+// headed "index | term | n | m | name" lists every row in the table's order.
 TEST(TermTable, TheDocumentationListsEveryRowAsTheTableHoldsIt) {
     std::vector<fs::path> files = {fs::path(ONDELIS_SOURCE_DIR) / "README.md"};
     const fs::path docs = fs::path(ONDELIS_SOURCE_DIR) / "docs";
     for (const fs::directory_entry& entry : fs::directory_iterator(docs))
         if (entry.path().extension() == ".md") files.push_back(entry.path());
 
-    const std::vector<std::string> heading = {"index", "Z", "n", "m", "name"};
+    const std::vector<std::string> heading = {"index", "term", "n", "m", "name"};
     std::vector<std::vector<std::string>> rows;
     int tables = 0;
     for (const fs::path& file : files) {
