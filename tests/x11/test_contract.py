@@ -199,6 +199,8 @@ class BadInput(unittest.TestCase):
         (["stray"], {}, 2, "unexpected argument"),
         (["--term"], {}, 2, "needs a value"),
         (["--term", "22"], {}, 2, "0 to 21"),
+        (["--term", "Z3"], {}, 2, "Z number"),
+        (["-term", "z04"], {}, 2, "Z number"),
         (["--ticks", "-1"], {}, 2, "--ticks"),
         (["-geometry", "0x10"], {}, 2, "-geometry"),
         (["--geometry", "640x"], {}, 2, "--geometry"),

@@ -38,13 +38,14 @@ bool readSize(const std::string& value, RenderOptions& options, std::string& err
 }
 
 bool readTerm(const std::string& value, RenderOptions& options, std::string& error) {
-    std::int64_t number = 0;
-    if (!parseCount(value, aberrationTermCount - 1, number)) {
-        error = "--term needs a whole number from 0 to 21, not " + quotedArgument(value);
+    int index = 0;
+    if (!termIndexFromText(value.c_str(), index) || value.find('\0') != std::string::npos) {
+        error = "--term needs a row index from 0 to 21 or a Z number of the table such as Z4, not " +
+                quotedArgument(value);
         return false;
     }
     options.termGiven = true;
-    options.term = static_cast<std::int32_t>(number);
+    options.term = index;
     return true;
 }
 
