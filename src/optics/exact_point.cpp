@@ -184,10 +184,16 @@ Complex pupilSum(const Rule& rule, std::int32_t n, std::int32_t m, double alpha,
 // defocus (|u| / 2 radians per unit of t), J_km(v sqrt t) (about v / 2 at
 // the rim) and the aberration, whose phase alpha R climbs n (n + 2) / 4 per
 // unit of t at the rim; the check against a larger rule catches a shortfall.
+// Counts come from one ladder, each half as large again as the one before,
+// so that a few dozen rules serve every point.
+std::int32_t nextCount(std::int32_t count) { return count + count / 2 + 4; }
+
 std::int32_t firstCount(std::int32_t n, double alpha, double u, double v) {
     const double rim = std::fabs(alpha) * static_cast<double>(n * (n + 2)) / 4.0;
     const double need = 12.0 + static_cast<double>(n) + 0.3 * std::fabs(u) + 0.45 * v + 0.3 * rim;
-    return static_cast<std::int32_t>(need);
+    std::int32_t count = 16;
+    while (static_cast<double>(count) < need) count = nextCount(count);
+    return count;
 }
 
 constexpr std::int32_t largestCount = 40000;
@@ -230,7 +236,7 @@ ExactPointRefusal exactPointIntensity(double u, double v, double phi, const Pupi
     std::int32_t count = firstCount(n, alpha, u, v);
     Complex before = pupilSum(*ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
     while (count < largestCount) {
-        count = count + count / 2 + 4;
+        count = nextCount(count);
         const Complex after = pupilSum(*ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
         if (std::hypot(after.re - before.re, after.im - before.im) <= agreement) {
             value = after.re * after.re + after.im * after.im;

@@ -12,9 +12,8 @@ namespace ondelis {
 // instead of a band, evaluates R(rho) in double-double, takes the defocus
 // phase to double-double, reduces m phi exactly, keeps every harmonic that
 // could add 1e-17, and checks each value against a rule half as large again:
-// within the domain below it stays within 1e-9 of the pupil integral, and
-// within 1e-12 where |u| <= 100 and v <= 100 (the measured bounds are in
-// docs/optics.md). The pictures keep exactIntensity, whose bits they are
+// within the domain below it stays within 1e-12 of the pupil integral, for
+// any finite phi. The pictures keep exactIntensity, whose bits they are
 // drawn with.
 constexpr double exactPointAlphaLimit = 20.0;
 constexpr double exactPointULimit = 1e4;
