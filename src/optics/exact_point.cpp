@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "optics/bessel.h"
@@ -23,11 +21,11 @@ struct Rule {
     std::vector<double> w;
 };
 
-std::shared_ptr<const Rule> makeRule(std::int32_t count) {
+Rule makeRule(std::int32_t count) {
     constexpr double piValue = 3.14159265358979323846;
-    auto rule = std::make_shared<Rule>();
-    rule->t.assign(static_cast<std::size_t>(count), 0.0);
-    rule->w.assign(static_cast<std::size_t>(count), 0.0);
+    Rule rule;
+    rule.t.assign(static_cast<std::size_t>(count), 0.0);
+    rule.w.assign(static_cast<std::size_t>(count), 0.0);
     const double nd = static_cast<double>(count);
     for (std::int32_t i = 0; i < (count + 1) / 2; ++i) {
         double x = std::cos(piValue * (static_cast<double>(i) + 0.75) / (nd + 0.5));
@@ -51,29 +49,22 @@ std::shared_ptr<const Rule> makeRule(std::int32_t count) {
         const double weight = 1.0 / ((1.0 - x * x) * derivative * derivative);
         const auto hi = static_cast<std::size_t>(count - 1 - i);
         const auto lo = static_cast<std::size_t>(i);
-        rule->t[hi] = 0.5 + 0.5 * x;
-        rule->t[lo] = 0.5 - 0.5 * x;
-        rule->w[hi] = weight;
-        rule->w[lo] = weight;
+        rule.t[hi] = 0.5 + 0.5 * x;
+        rule.t[lo] = 0.5 - 0.5 * x;
+        rule.w[hi] = weight;
+        rule.w[lo] = weight;
     }
     return rule;
 }
 
-// Rules are dear to make at thousands of nodes (N^2 steps) and a run of
-// points asks for the same few counts again and again.
-std::shared_ptr<const Rule> ruleOf(std::int32_t count) {
-    static std::mutex lock;
-    static std::map<std::int32_t, std::shared_ptr<const Rule>> rules;
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        const auto found = rules.find(count);
-        if (found != rules.end()) return found->second;
-    }
-    std::shared_ptr<const Rule> rule = makeRule(count);
-    const std::lock_guard<std::mutex> hold(lock);
-    if (rules.size() >= 64) rules.clear();
-    rules.emplace(count, rule);
-    return rule;
+// Rules are dear to make at thousands of nodes (N^2 steps), and every count
+// comes from one short ladder (nextCount below): each thread keeps those it
+// made.
+const Rule& ruleOf(std::int32_t count) {
+    thread_local std::map<std::int32_t, Rule> rules;
+    const auto found = rules.find(count);
+    if (found != rules.end()) return found->second;
+    return rules.emplace(count, makeRule(count)).first->second;
 }
 
 // R_n^m(sqrt t) = rho^m Q(t), Q of degree (n - m) / 2 in t with whole
@@ -234,10 +225,10 @@ ExactPointRefusal exactPointIntensity(double u, double v, double phi, const Pupi
         }
     }
     std::int32_t count = firstCount(n, alpha, u, v);
-    Complex before = pupilSum(*ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
+    Complex before = pupilSum(ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
     while (count < largestCount) {
         count = nextCount(count);
-        const Complex after = pupilSum(*ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
+        const Complex after = pupilSum(ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
         if (std::hypot(after.re - before.re, after.im - before.im) <= agreement) {
             value = after.re * after.re + after.im * after.im;
             return ExactPointRefusal::none;

@@ -44,8 +44,8 @@ constexpr const char* usageText =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when every line was answered; 1 when a line was bad or refused or the\n"
-    "answers could not be written; 2 for a bad argument.\n";
+    "Exit status: 0 when every line was answered; 1 when a line was bad or refused,\n"
+    "or the answers could not be written; 2 for a bad argument.\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
