@@ -53,6 +53,9 @@ TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
         {"--optics", "", "--out", "a.png"},
         {"--optics", "Exact", "--out", "a.png"},
         {"--out", "no-such-dir/\n.png"},
+        {"--out", "a.png", "--out", "b.png"},
+        {"--out=a.png", "--size=2x2", "--size=3x3"},
+        {"--help=1"},
     };
     const std::set<std::string> before = listing();
     for (const auto& args : cases) {

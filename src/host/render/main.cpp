@@ -20,6 +20,7 @@
 #include "host/common/arguments.h"
 #include "host/common/font.h"
 #include "host/common/random_source.h"
+#include "host/common/standard_streams.h"
 #include "host/render/options.h"
 #include "host/render/output_file.h"
 #include "optics/terms.h"
@@ -52,6 +53,9 @@ constexpr const char* usageText =
     "                   replaced only when the render succeeds\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
+    "\n"
+    "Each option is written --NAME VALUE or --NAME=VALUE, and at most once; a\n"
+    "size may also be written WXH.\n"
     "\n"
     "A render that takes longer than a second shows its progress on stderr.\n"
     "Exit status: 0 on success; 2 for a bad argument, an unreadable settings file or\n"
@@ -184,6 +188,7 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitFailure;
     // Running out of memory must not leave the hidden file behind.
     return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv,
                                          ondelis::forgetPending);

@@ -18,6 +18,7 @@
 #include "host/common/arguments.h"
 #include "host/common/random_source.h"
 #include "host/common/font.h"
+#include "host/common/standard_streams.h"
 #include "host/x11/options.h"
 #include "host/x11/tick_pace.h"
 
@@ -385,5 +386,6 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitFailure;
     return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv);
 }
