@@ -76,7 +76,8 @@ TEST(HackOptions, AnythingElseIsRefused) {
         {{"--scale"}, "option --scale needs a value (see --help)"},
         {{"--optics", "Exact"}, "--optics needs exact or defined, not 'Exact'"},
         {{"--enlarge", "1.5"}, "--enlarge needs a whole number, not '1.5'"},
-        {{"--term", "Z99"}, "--term needs a whole number from 0 to 21 or a term's Z number, not 'Z99'"},
+        {{"--term", "Z99"},
+         "--term needs a row index from 0 to 21 or a Z number of the table such as Z4, not 'Z99'"},
     };
     for (const auto& c : cases) {
         HackOptions options;

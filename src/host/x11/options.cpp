@@ -175,12 +175,15 @@ const HackOptionRow hackOptionRows[] = {
          return true;
      }},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"term", "--", "K", "the first term, 0 to 21 or its Z number (default: chosen at random)",
+    {"term", "--", "K",
+     "the first term, a row index 0 to 21 or its Z number such as Z4 (the list below; default: chosen at "
+     "random)",
      [](HackOptions& options, const std::string& argument, const std::string& value, std::string& error) {
          int term = 0;
-         if (value.find('\0') != std::string::npos || !termIndexFromText(value.c_str(), term)) {
-             error =
-                 argument + " needs a whole number from 0 to 21 or a term's Z number, not " + quoted(value);
+         if (!termIndexFromText(value.c_str(), term)) {
+             error = argument +
+                     " needs a row index from 0 to 21 or a Z number of the table such as Z4, not " +
+                     quoted(value);
              return false;
          }
          options.termGiven = true;
