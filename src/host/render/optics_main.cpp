@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/render/optics_grids.h"
 #include "optics/exact_intensity.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
@@ -36,6 +37,10 @@ constexpr const char* usageText =
     "The exact values are within 1e-9 of the pupil integral for |alpha| up to 20.\n"
     "Blank lines are skipped. A line that is not five such numbers gets a one-line\n"
     "error on stderr and no answer; the other lines are still answered.\n"
+    "\n"
+    "  ondelis-optics image ...    writes a whole focal image as a .npy file\n"
+    "  ondelis-optics section ...  writes a through-focus section as a .npy file\n"
+    "                              (see ondelis-optics image --help)\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -136,6 +141,8 @@ std::string printable(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "image") == 0 || std::strcmp(argv[1], "section") == 0))
+        return runGridCommand(argc - 1, argv + 1);
     if (argc > 1) {
         const std::string option = argv[1];
         if (argc == 2 && (option == "--help" || option == "-h")) {
