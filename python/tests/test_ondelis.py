@@ -66,9 +66,9 @@ def test_intensity_is_the_point_tools_value_in_both_models():
     # A whole array of one term: the same values, through the line evaluator.
     same = terms == terms[0]
     assert np.array_equal(ondelis.intensity(int(terms[0]), alpha[same], u[same], v[same], phi[same]), exact[same])
-    shared = ondelis.intensity(int(terms[0]), 2.5, 3.0, v, phi)
-    _, expected = point_tool([f"{terms[0]} 2.5 3.0 {y!r} {p!r}" for y, p in zip(v, phi)])
-    assert np.array_equal(shared, expected)
+    shared_defined, shared_exact = point_tool([f"{terms[0]} 2.5 3.0 {y!r} {p!r}" for y, p in zip(v, phi)])
+    assert np.array_equal(ondelis.intensity(int(terms[0]), 2.5, 3.0, v, phi), shared_exact)
+    assert np.array_equal(ondelis.intensity(int(terms[0]), 2.5, 3.0, v, phi, model="defined"), shared_defined)
 
 
 def test_intensity_broadcasts_and_takes_z_numbers():

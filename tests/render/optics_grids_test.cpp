@@ -244,6 +244,7 @@ TEST_F(OpticsGrids, BadArgumentsGetOneLineAndWriteNothing) {
         {image + " --out o.npy --pixels 9", "--pixels is given twice"},
         {image + " --out o.npy --size 4x4", "unknown option '--size'"},
         {image + " --out", "--out needs a value"},
+        {image + " --model= --out o.npy", "--model must be exact or defined, not ''"},
         {image + " --out nowhere/o.npy", "cannot write 'nowhere/o.npy'"},
         {section + " --out . ", "cannot write '.'"},
         {"section --term 4 --alpha 1 --size 8 --u-extent 5 --v-extent 5 --out o.npy",

@@ -107,7 +107,8 @@ private:
 };
 
 struct GridArguments {
-    std::string term, alpha, u, pixels, extent, size, uExtent, vExtent, model, out;
+    std::string term, alpha, u, pixels, extent, size, uExtent, vExtent, out;
+    std::string model = "exact";
     bool help = false;
 };
 
@@ -200,7 +201,7 @@ bool readValue(const char* name, const std::string& text, double& value, std::st
 }
 
 bool readModel(const std::string& text, bool& exact, std::string& error) {
-    if (text.empty() || text == "exact" || text == "defined") {
+    if (text == "exact" || text == "defined") {
         exact = text != "defined";
         return true;
     }
