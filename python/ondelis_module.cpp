@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "optics/exact_intensity.h"
+#include "optics/exact_point.h"
 #include "optics/grid_pictures.h"
 #include "optics/intensity.h"
 #include "optics/line_intensity.h"
@@ -33,16 +33,8 @@ std::string shown(const py::handle& value) {
     return text;
 }
 
-std::string numberText(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    for (int digits = 1; digits < 17; ++digits) {
-        char shorter[40];
-        std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
-        if (std::strtod(shorter, nullptr) == value) return shorter;
-    }
-    return text;
-}
+// A value as Python shows it.
+std::string numberText(double value) { return py::repr(py::float_(value)).cast<std::string>(); }
 
 // A term as a row index or a Z-number string.
 std::int32_t termOf(const py::object& term) {
@@ -91,35 +83,62 @@ py::object intensity(const py::object& term, const py::object& alpha, const py::
                                       numberText(values[k][p]));
         }
     }
+    // The point tool's domain, for both models: it answers a line with both
+    // or refuses it.
+    const ExactPointRefusal limits[3] = {ExactPointRefusal::alpha, ExactPointRefusal::u,
+                                         ExactPointRefusal::v};
+    const double bounds[3] = {exactPointAlphaLimit, exactPointULimit, exactPointVLimit};
     for (std::size_t p = 0; p < count; ++p) {
         if (values[2][p] < 0.0) throw py::value_error("v must be 0 or more, not " + numberText(values[2][p]));
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (std::fabs(values[k][p]) > bounds[k])
+                throw py::value_error(exactPointRefusalText(limits[k]) + ", not " + numberText(values[k][p]));
+        }
     }
     py::array_t<double> result(std::vector<py::ssize_t>(shape.shape(), shape.shape() + shape.ndim()));
     double* out = result.mutable_data();
+    ExactPointRefusal refusal = ExactPointRefusal::none;
+    std::size_t failed = count;
     {
         py::gil_scoped_release released;
         const AberrationTerm& entry = aberrationTerms[row];
-        // Runs of points that share alpha and u go through the line
-        // evaluator, the others one at a time; both give the same bits.
-        LineEvaluator evaluator;
-        std::size_t p = 0;
-        while (p < count) {
-            std::size_t end = p + 1;
-            while (end < count && end - p < 65536 &&
-                   std::memcmp(&values[0][end], &values[0][p], sizeof(double)) == 0 &&
-                   std::memcmp(&values[1][end], &values[1][p], sizeof(double)) == 0) {
-                ++end;
+        if (exact) {
+            for (std::size_t p = 0; p < count && failed == count; ++p) {
+                const PupilAberration aberration{entry.n, entry.m, values[0][p], true};
+                refusal = exactPointIntensity(values[1][p], values[2][p], values[3][p], aberration, out[p]);
+                if (refusal != ExactPointRefusal::none) failed = p;
             }
-            const PupilAberration aberration{entry.n, entry.m, values[0][p], exact};
-            if (end - p > 1) {
-                evaluateLine(evaluator, aberration, values[1][p], static_cast<std::int32_t>(end - p),
-                             values[2] + p, values[3] + p, out + p);
-            } else {
-                out[p] = exact ? exactIntensity(values[1][p], values[2][p], values[3][p], aberration)
-                               : diffractionIntensity(values[1][p], values[2][p], values[3][p], aberration);
+        } else {
+            // Runs of points that share alpha and u go through the line
+            // evaluator, the others one at a time; both give the same bits.
+            LineEvaluator evaluator;
+            std::size_t p = 0;
+            while (p < count) {
+                std::size_t end = p + 1;
+                while (end < count && end - p < 65536 &&
+                       std::memcmp(&values[0][end], &values[0][p], sizeof(double)) == 0 &&
+                       std::memcmp(&values[1][end], &values[1][p], sizeof(double)) == 0) {
+                    ++end;
+                }
+                const PupilAberration aberration{entry.n, entry.m, values[0][p], false};
+                if (end - p > 1) {
+                    evaluateLine(evaluator, aberration, values[1][p], static_cast<std::int32_t>(end - p),
+                                 values[2] + p, values[3] + p, out + p);
+                } else {
+                    out[p] = diffractionIntensity(values[1][p], values[2][p], values[3][p], aberration);
+                }
+                p = end;
             }
-            p = end;
+            for (p = 0; p < count && failed == count; ++p) {
+                if (!std::isfinite(out[p])) failed = p;
+            }
         }
+    }
+    if (failed < count) {
+        if (!exact)
+            throw py::value_error("the defined model's value overflows at alpha " +
+                                  numberText(values[0][failed]));
+        throw py::value_error(exactPointRefusalText(refusal));
     }
     if (shape.ndim() == 0) return py::float_(out[0]);
     return std::move(result);
@@ -236,7 +255,7 @@ PYBIND11_MODULE(ondelis, module) {
                "row i downward and column j to the right, lies at x = V (2j + 1 - N) / N,\n"
                "y = V (2i + 1 - N) / N, with v = hypot(x, y) and phi = atan2(x, y).\n"
                "Equal to the file of ondelis-optics image with the same arguments.\n"
-               "|alpha| <= 20, |u| <= 2560, 0 < V <= 1448, 1 <= N <= 4096.");
+               "|alpha| <= 20, |u| <= 10000, 0 < V <= 3535, 1 <= N <= 4096.");
     module.def("section", &sectionArray, py::arg("term"), py::arg("alpha"), py::arg("size"),
                py::arg("u_extent"), py::arg("v_extent"), py::arg("model") = "exact",
                "section(term, alpha, size=(W, H), u_extent=U, v_extent=V, model=\"exact\")\n"
@@ -246,6 +265,6 @@ PYBIND11_MODULE(ondelis, module) {
                "at y = V (2i + 1 - H) / H on the focal image's vertical axis, with\n"
                "v = |y| and phi = atan2(0, y): pi above the centre, 0 below it.\n"
                "Equal to the file of ondelis-optics section with the same arguments.\n"
-               "|alpha| <= 20, 0 < U <= 2560, 0 < V <= 2048, sides 1 to 8192 and at most\n"
+               "|alpha| <= 20, 0 < U <= 10000, 0 < V <= 5000, sides 1 to 8192 and at most\n"
                "4096 x 4096 pixels in all.");
 }

@@ -117,15 +117,15 @@ GRID_IMAGE = ["image", "--term", "4", "--alpha", "1", "--u", "0", "--pixels", "8
     (lambda: ondelis.focal_image(22, 1, 0, pixels=8, extent=5), ["image", "--term", "22"] + GRID_IMAGE[3:]),
     (lambda: ondelis.focal_image("Z8", 1, 0, pixels=8, extent=5), ["image", "--term", "Z8"] + GRID_IMAGE[3:]),
     (lambda: ondelis.focal_image(4, 21, 0, pixels=8, extent=5), GRID_IMAGE[:4] + ["21"] + GRID_IMAGE[5:]),
-    (lambda: ondelis.focal_image(4, 1, -3000, pixels=8, extent=5), GRID_IMAGE[:6] + ["-3000"] + GRID_IMAGE[7:]),
+    (lambda: ondelis.focal_image(4, 1, -30000, pixels=8, extent=5), GRID_IMAGE[:6] + ["-30000"] + GRID_IMAGE[7:]),
     (lambda: ondelis.focal_image(4, 1, 0, pixels=0, extent=5), GRID_IMAGE[:8] + ["0"] + GRID_IMAGE[9:]),
     (lambda: ondelis.focal_image(4, 1, 0, pixels=5000, extent=5), GRID_IMAGE[:8] + ["5000"] + GRID_IMAGE[9:]),
-    (lambda: ondelis.focal_image(4, 1, 0, pixels=8, extent=1500), GRID_IMAGE[:10] + ["1500"]),
+    (lambda: ondelis.focal_image(4, 1, 0, pixels=8, extent=4000), GRID_IMAGE[:10] + ["4000"]),
     (lambda: ondelis.focal_image(4, 1, 0, pixels=8, extent=5, model="fast"), GRID_IMAGE + ["--model", "fast"]),
     (lambda: ondelis.section(4, 1, size=(8, 4), u_extent=0, v_extent=5),
      ["section", "--term", "4", "--alpha", "1", "--size", "8x4", "--u-extent", "0", "--v-extent", "5"]),
-    (lambda: ondelis.section(4, 1, size=(8, 4), u_extent=5, v_extent=2049),
-     ["section", "--term", "4", "--alpha", "1", "--size", "8x4", "--u-extent", "5", "--v-extent", "2049"]),
+    (lambda: ondelis.section(4, 1, size=(8, 4), u_extent=5, v_extent=5001),
+     ["section", "--term", "4", "--alpha", "1", "--size", "8x4", "--u-extent", "5", "--v-extent", "5001"]),
 ])
 def test_bad_grid_arguments_raise_value_error_in_the_tools_words(call, tool):
     with pytest.raises(ValueError) as raised:
@@ -140,6 +140,8 @@ def test_bad_grid_arguments_raise_value_error_in_the_tools_words(call, tool):
     (lambda: ondelis.intensity(1, 1, 0, -0.5, 0), "v must be 0 or more, not -0.5"),
     (lambda: ondelis.intensity(1, 1, [0, np.inf], 1, 0), "u must be a finite number, not inf"),
     (lambda: ondelis.intensity(1, np.nan, 0, 1, 0), "alpha must be a finite number, not nan"),
+    (lambda: ondelis.intensity(1, 1, 0, [1, 6000], 0), "v must be at most 5000 for the exact model, not 6000.0"),
+    (lambda: ondelis.intensity(1, 21, 0, 1, 0, model="defined"), "alpha must be within -20 to 20"),
     (lambda: ondelis.intensity(1.5, 1, 0, 1, 0), "term must be a row of the term table"),
     (lambda: ondelis.intensity(True, 1, 0, 1, 0), "term must be a row of the term table"),
     (lambda: ondelis.intensity(1, 1, [0, 1], [0, 1, 2], 0), "shape mismatch"),
@@ -157,7 +159,7 @@ def test_the_gil_is_released_while_a_picture_is_made():
 
     def work():
         times["enter"] = time.perf_counter()
-        ondelis.focal_image(21, 15.0, 30.0, pixels=1536, extent=40.0)
+        ondelis.focal_image(11, 2.0, 5.0, pixels=1024, extent=20.0)
         times["leave"] = time.perf_counter()
 
     worker = threading.Thread(target=work)

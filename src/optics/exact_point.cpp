@@ -318,28 +318,62 @@ ExactPointPlane::ExactPointPlane(const PupilAberration& aberration, double u)
 
 ExactPointPlane::~ExactPointPlane() = default;
 
+namespace {
+
+const PlaneNodes& nodesOf(std::map<std::int32_t, PlaneNodes>& byCount, std::int32_t count, std::int32_t n,
+                          std::int32_t m, double alpha, double u, std::int32_t harmonics) {
+    const auto found = byCount.find(count);
+    if (found != byCount.end()) return found->second;
+    return byCount.emplace(count, planeNodes(ruleOf(count), n, m, alpha, u, harmonics)).first->second;
+}
+
+// |cos(k m phi)| <= 1: the change of U at any phi is at most this.
+double changeAtAnyPhi(const std::vector<Complex>& a, const std::vector<Complex>& b, std::int32_t used) {
+    double change = 0.0;
+    for (std::int32_t k = 0; k < used; ++k) {
+        const auto sk = static_cast<std::size_t>(k);
+        const double d = std::hypot(a[sk].re - b[sk].re, a[sk].im - b[sk].im);
+        change = change + (k == 0 ? d : 2.0 * d);
+    }
+    return change;
+}
+
+}  // namespace
+
+std::int32_t ExactPointPlane::firstRule(double v) const { return nextCount(firstCount(n_, alpha_, u_, v)); }
+
+void ExactPointPlane::sumsByRule(std::int32_t count, double v, double* out) {
+    Nodes& nodes = *nodes_;
+    nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
+             nodes.after.data());
+    const std::int32_t used = m_ == 0 ? 1 : harmonics_;
+    for (std::int32_t k = 0; k < used; ++k) {
+        out[2 * k] = nodes.after[static_cast<std::size_t>(k)].re;
+        out[2 * k + 1] = nodes.after[static_cast<std::size_t>(k)].im;
+    }
+}
+
+bool ExactPointPlane::firstRuleSettles(double v) {
+    Nodes& nodes = *nodes_;
+    const std::int32_t count = firstCount(n_, alpha_, u_, v);
+    nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
+             nodes.before.data());
+    nodeSums(nodesOf(nodes.byCount, nextCount(count), n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_,
+             nodes.besselV, nodes.after.data());
+    return changeAtAnyPhi(nodes.after, nodes.before, m_ == 0 ? 1 : harmonics_) <= agreement;
+}
+
 bool ExactPointPlane::sums(double v, double* out) {
     Nodes& nodes = *nodes_;
-    const auto nodesOf = [&](std::int32_t count) -> const PlaneNodes& {
-        const auto found = nodes.byCount.find(count);
-        if (found != nodes.byCount.end()) return found->second;
-        return nodes.byCount.emplace(count, planeNodes(ruleOf(count), n_, m_, alpha_, u_, harmonics_))
-            .first->second;
-    };
     std::int32_t count = firstCount(n_, alpha_, u_, v);
-    nodeSums(nodesOf(count), m_, v, harmonics_, nodes.besselV, nodes.before.data());
+    nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
+             nodes.before.data());
     const std::int32_t used = m_ == 0 ? 1 : harmonics_;
     while (count < largestCount) {
         count = nextCount(count);
-        nodeSums(nodesOf(count), m_, v, harmonics_, nodes.besselV, nodes.after.data());
-        // |cos(k m phi)| <= 1: the change of U at any phi is at most this.
-        double change = 0.0;
-        for (std::int32_t k = 0; k < used; ++k) {
-            const auto sk = static_cast<std::size_t>(k);
-            const double d = std::hypot(nodes.after[sk].re - nodes.before[sk].re,
-                                        nodes.after[sk].im - nodes.before[sk].im);
-            change = change + (k == 0 ? d : 2.0 * d);
-        }
+        nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_,
+                 nodes.besselV, nodes.after.data());
+        const double change = changeAtAnyPhi(nodes.after, nodes.before, used);
         std::swap(nodes.before, nodes.after);
         if (change <= agreement) {
             for (std::int32_t k = 0; k < used; ++k) {

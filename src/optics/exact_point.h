@@ -50,9 +50,17 @@ public:
 
     // Doubles that sums writes: the real and imaginary part of each harmonic.
     std::size_t sumsSize() const { return 2 * static_cast<std::size_t>(harmonics_); }
-    // The sums at v, 0 <= v within the domain; false when the rules did not
-    // settle (never seen inside the domain).
+    // The sums at v, 0 <= v within the domain, by the first rule of the
+    // ladder that agrees with the one before it; false when none did (never
+    // seen inside the domain).
     bool sums(double v, double* out);
+    // The rule exactPointIntensity answers v with when its first check
+    // passes, and the sums at v by that rule alone: for such points U has
+    // the bits exactPointIntensity's has.
+    std::int32_t firstRule(double v) const;
+    void sumsByRule(std::int32_t count, double v, double* out);
+    // Whether firstRule(v) agrees at v with the rule before it, at every phi.
+    bool firstRuleSettles(double v);
     // |U|^2 at phi from the sums at a v.
     double intensity(const double* sums, double phi);
 

@@ -1,11 +1,16 @@
 #include "optics/grid_pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "optics/exact_point.h"
 #include "optics/line_intensity.h"
 #include "optics/terms.h"
 
@@ -116,12 +121,12 @@ std::string sectionProblem(const SectionRequest& request, const GridParameterNam
     return {};
 }
 
-void focalImage(const FocalImageRequest& request, double* out, const GridProgress& progress) {
+namespace {
+
+// The defined model's image through the line evaluator.
+void definedImage(const FocalImageRequest& request, const PupilAberration& aberration, const double* x,
+                  double* out, const GridProgress& progress) {
     const std::int32_t n = request.pixels;
-    const PupilAberration aberration = aberrationOf(request.term, request.alpha, request.exact);
-    std::vector<double> x(static_cast<std::size_t>(n));
-    for (std::int32_t j = 0; j < n; ++j)
-        x[static_cast<std::size_t>(j)] = gridCoordinate(request.extent, j, n);
     // The image's one plane meets each v up to eight times (rows i and
     // n - 1 - i, columns j and n - 1 - j, and x and y swapped): its sums are
     // kept for every v, and the lines' maps for the rows that come back.
@@ -143,6 +148,111 @@ void focalImage(const FocalImageRequest& request, double* out, const GridProgres
     }
 }
 
+// The rules the exact model's sums take over a set of v values: each v the
+// rule that the point tool answers it with when its first check passes. That
+// check is made here at the smallest and the largest v of each rule's range
+// and at every 16th v; where it fails, every v of that rule's range walks the
+// ladder as the point tool does.
+class SettledRules {
+public:
+    SettledRules(ExactPointPlane& plane, const std::vector<double>& v, std::vector<std::int32_t>& rules)
+        : plane_(plane) {
+        rules.resize(v.size());
+        std::map<std::int32_t, std::pair<double, double>> ranges;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            rules[k] = plane.firstRule(v[k]);
+            const auto found = ranges.find(rules[k]);
+            if (found == ranges.end()) {
+                ranges.emplace(rules[k], std::make_pair(v[k], v[k]));
+            } else {
+                found->second.first = std::min(found->second.first, v[k]);
+                found->second.second = std::max(found->second.second, v[k]);
+            }
+        }
+        for (const auto& range : ranges) {
+            check(range.first, range.second.first);
+            check(range.first, range.second.second);
+        }
+        for (std::size_t k = 0; k < v.size(); k += 16) check(rules[k], v[k]);
+    }
+
+    // The sums at v, whose rule is `rule`.
+    void sums(std::int32_t rule, double v, double* out) {
+        if (walking_.count(rule) != 0) {
+            plane_.sums(v, out);
+        } else {
+            plane_.sumsByRule(rule, v, out);
+        }
+    }
+
+private:
+    void check(std::int32_t rule, double v) {
+        if (walking_.count(rule) == 0 && !plane_.firstRuleSettles(v)) walking_.insert(rule);
+    }
+
+    ExactPointPlane& plane_;
+    std::set<std::int32_t> walking_;
+};
+
+// The exact model's image. A v recurs at up to eight pixels: (i, j) with
+// rows n - 1 - i and columns n - 1 - j, and (j, i), as x and y take the same
+// values and hypot is symmetric; its sums serve them all.
+void exactImage(const FocalImageRequest& request, const PupilAberration& aberration, const double* x,
+                double* out, const GridProgress& progress) {
+    const std::int32_t n = request.pixels;
+    const std::int32_t half = (n + 1) / 2;
+    ExactPointPlane plane(aberration, request.u);
+    std::vector<double> v;
+    std::vector<std::int32_t> cells;  // i * half + j, i <= j < half
+    v.reserve(static_cast<std::size_t>(half) * static_cast<std::size_t>(half + 1) / 2);
+    cells.reserve(v.capacity());
+    for (std::int32_t i = 0; i < half; ++i) {
+        for (std::int32_t j = i; j < half; ++j) {
+            v.push_back(std::hypot(x[j], x[i]));
+            cells.push_back(i * half + j);
+        }
+    }
+    std::vector<std::int32_t> rules;
+    SettledRules settled(plane, v, rules);
+    std::vector<double> sums(plane.sumsSize());
+    const auto total = static_cast<std::int32_t>(cells.size());
+    for (std::int32_t k = 0; k < total; ++k) {
+        const auto sk = static_cast<std::size_t>(k);
+        settled.sums(rules[sk], v[sk], sums.data());
+        const std::int32_t i = cells[sk] / half;
+        const std::int32_t j = cells[sk] % half;
+        const std::int32_t rows[4] = {i, n - 1 - i, j, n - 1 - j};
+        const std::int32_t columns[4] = {j, n - 1 - j, i, n - 1 - i};
+        for (int side = 0; side < 2; ++side) {
+            for (int a = 0; a < 2; ++a) {
+                for (int b = 0; b < 2; ++b) {
+                    const std::int32_t row = rows[2 * side + a];
+                    const std::int32_t column = columns[2 * side + b];
+                    out[static_cast<std::size_t>(row) * static_cast<std::size_t>(n) +
+                        static_cast<std::size_t>(column)] =
+                        plane.intensity(sums.data(), std::atan2(x[column], x[row]));
+                }
+            }
+        }
+        if (progress && (k % 1024 == 1023 || k == total - 1)) progress(k + 1, total);
+    }
+}
+
+}  // namespace
+
+void focalImage(const FocalImageRequest& request, double* out, const GridProgress& progress) {
+    const std::int32_t n = request.pixels;
+    const PupilAberration aberration = aberrationOf(request.term, request.alpha, request.exact);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (std::int32_t j = 0; j < n; ++j)
+        x[static_cast<std::size_t>(j)] = gridCoordinate(request.extent, j, n);
+    if (request.exact) {
+        exactImage(request, aberration, x.data(), out, progress);
+    } else {
+        definedImage(request, aberration, x.data(), out, progress);
+    }
+}
+
 void throughFocusSection(const SectionRequest& request, double* out, const GridProgress& progress) {
     const std::int32_t w = request.width;
     const std::int32_t h = request.height;
@@ -154,6 +264,49 @@ void throughFocusSection(const SectionRequest& request, double* out, const GridP
         v[static_cast<std::size_t>(i)] = std::fabs(y);
         phi[static_cast<std::size_t>(i)] = std::atan2(0.0, y);
     }
+    const auto place = [&](std::int32_t i, std::int32_t j) -> double& {
+        return out[static_cast<std::size_t>(i) * static_cast<std::size_t>(w) + static_cast<std::size_t>(j)];
+    };
+    if (request.exact) {
+        // Rows i and h - 1 - i meet the same v, at phi = pi and 0; for m > 0
+        // column w - 1 - j, at -u, has the conjugate sums of column j (every
+        // factor of a sum is real but the defocus, which goes to its
+        // conjugate), and the same rules.
+        const std::int32_t half = (h + 1) / 2;
+        const std::vector<double> rowV(v.begin(), v.begin() + half);
+        const bool mirrored = aberration.m != 0;
+        std::int32_t done = 0;
+        const auto fillColumn = [&](std::int32_t j, const std::vector<double>& sums, std::size_t stride,
+                                    ExactPointPlane& plane) {
+            for (std::int32_t i = 0; i < h; ++i) {
+                const std::int32_t source = i < half ? i : h - 1 - i;
+                place(i, j) = plane.intensity(sums.data() + stride * static_cast<std::size_t>(source),
+                                              phi[static_cast<std::size_t>(i)]);
+            }
+            ++done;
+            if (progress) progress(done, w);
+        };
+        for (std::int32_t left = 0, right = w - 1; left <= right; ++left, --right) {
+            for (int side = 0; side < 2; ++side) {
+                const std::int32_t j = side == 0 ? left : right;
+                if (side == 1 && (right == left || mirrored)) continue;
+                ExactPointPlane plane(aberration, gridCoordinate(request.uExtent, j, w));
+                const std::size_t stride = plane.sumsSize();
+                std::vector<std::int32_t> rules;
+                SettledRules settled(plane, rowV, rules);
+                std::vector<double> sums(stride * static_cast<std::size_t>(half));
+                for (std::int32_t i = 0; i < half; ++i)
+                    settled.sums(rules[static_cast<std::size_t>(i)], rowV[static_cast<std::size_t>(i)],
+                                 sums.data() + stride * static_cast<std::size_t>(i));
+                fillColumn(j, sums, stride, plane);
+                if (side == 0 && mirrored && right != left) {
+                    for (std::size_t k = 1; k < sums.size(); k += 2) sums[k] = -sums[k];
+                    fillColumn(right, sums, stride, plane);
+                }
+            }
+        }
+        return;
+    }
     // Every column meets the same v values, so their Bessel values are kept;
     // column w - 1 - j lies at -u of column j and follows it, taking its sums.
     LineEvaluator evaluator;
@@ -162,9 +315,7 @@ void throughFocusSection(const SectionRequest& request, double* out, const GridP
     const auto fill = [&](std::int32_t j) {
         const double u = gridCoordinate(request.uExtent, j, w);
         evaluateLine(evaluator, aberration, u, h, v.data(), phi.data(), column.data());
-        for (std::int32_t i = 0; i < h; ++i)
-            out[static_cast<std::size_t>(i) * static_cast<std::size_t>(w) + static_cast<std::size_t>(j)] =
-                column[static_cast<std::size_t>(i)];
+        for (std::int32_t i = 0; i < h; ++i) place(i, j) = column[static_cast<std::size_t>(i)];
         ++done;
         if (progress) progress(done, w);
     };

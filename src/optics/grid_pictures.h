@@ -4,13 +4,17 @@
 #include <functional>
 #include <string>
 
+#include "optics/exact_point.h"
 #include "optics/intensity.h"
 
 namespace ondelis {
 
-// Whole pictures of |U|^2 on regular grids, row-major, made line by line
-// through the line evaluator: each value has the bits that the point
-// functions (diffractionIntensity, exactIntensity) give at that pixel.
+// Whole pictures of |U|^2 on regular grids, row-major, with the values the
+// point tool gives at each pixel: the defined model line by line through
+// the line evaluator, with diffractionIntensity's bits, and the exact model
+// through ExactPointPlane, each distinct v's sums made once for all the
+// pixels that meet it, within about 1e-14 of exactPointIntensity (mostly
+// with its bits). The limits are the point tool's domain.
 //
 // Both grids put pixel k of n at the centre of its cell, at
 // gridCoordinate(extent, k, n) = extent (2k + 1 - n) / n, so that the grid
@@ -32,14 +36,14 @@ inline double gridCoordinate(double extent, std::int32_t k, std::int32_t n) {
 }
 
 // Limits on what a grid may ask for: the pixels of one picture, and the
-// reach of u and v within which the exact model keeps its accuracy.
+// point tool's domain of alpha, u and v.
 constexpr std::int32_t gridMaxSide = 8192;
 constexpr std::int64_t gridMaxPixels = std::int64_t{4096} * 4096;
-constexpr double gridAlphaLimit = 20.0;
-constexpr double gridULimit = 2560.0;
-constexpr double gridVLimit = 2048.0;
+constexpr double gridAlphaLimit = exactPointAlphaLimit;
+constexpr double gridULimit = exactPointULimit;
+constexpr double gridVLimit = exactPointVLimit;
 // The focal image's corners lie sqrt(2) times its extent from the centre.
-constexpr double gridImageExtentLimit = 1448.0;
+constexpr double gridImageExtentLimit = 3535.0;
 
 struct FocalImageRequest {
     std::int32_t term = 0;  // row of the term table
