@@ -1,8 +1,8 @@
 // Whole pictures on grids against the point tool: the time per pixel of a
-// 512 x 512 focal image (and section) made line by line, beside the time per
-// line of what ondelis-optics computes for each "term alpha u v phi" (both
-// models, a fresh point each time). fft_accuracy.py times the FFT method for
-// the same image at 1e-5.
+// 512 x 512 focal image (and section), beside the time per line of what
+// ondelis-optics computes for each "term alpha u v phi" (both models, a
+// fresh point each time). fft_accuracy.py times the FFT method for the same
+// image at 1e-5.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "optics/exact_intensity.h"
+#include "optics/exact_point.h"
 #include "optics/grid_pictures.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
@@ -99,12 +99,14 @@ void point(benchmark::State& state, bool both) {
     PupilAberration defined{term.n, term.m, alpha, false};
     PupilAberration exact{term.n, term.m, alpha, true};
     std::size_t k = 0;
+    double value = 0.0;
     for (auto _ : state) {
         // A prime stride visits the whole image, not a neighbourhood.
         k = (k + 7919) % pixels.v.size();
         if (both)
             benchmark::DoNotOptimize(diffractionIntensity(defocus, pixels.v[k], pixels.phi[k], defined));
-        benchmark::DoNotOptimize(exactIntensity(defocus, pixels.v[k], pixels.phi[k], exact));
+        benchmark::DoNotOptimize(exactPointIntensity(defocus, pixels.v[k], pixels.phi[k], exact, value));
+        benchmark::DoNotOptimize(value);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,7 +1,7 @@
 // The Python module ondelis: the saver's two optics models for NumPy users,
 // point by point with broadcasting and as whole focal images and
-// through-focus sections. Every value has the bits that ondelis-optics
-// prints and writes for it.
+// through-focus sections. Every value is the one that ondelis-optics prints
+// or writes for it.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -234,9 +234,9 @@ PYBIND11_MODULE(ondelis, module) {
         "1 at the centre of the unaberrated focus. model is \"exact\" (no series in\n"
         "alpha) or \"defined\" (the series the saver's pictures are defined by).\n"
         "A term is its row index, 0 to 21, or its Z number as a string, \"Z4\".\n"
-        "Bad arguments raise ValueError. The values are those the ondelis-optics\n"
-        "tool prints and writes, bit for bit; the GIL is released while they are\n"
-        "computed.";
+        "Bad arguments, and points outside the domain |alpha| <= 20, |u| <= 10000,\n"
+        "v <= 5000, raise ValueError. The values are those the ondelis-optics tool\n"
+        "prints and writes; the GIL is released while they are computed.";
     module.attr("__version__") = ONDELIS_VERSION;
     module.attr("terms") = termTable();
     module.def("intensity", &intensity, py::arg("term"), py::arg("alpha"), py::arg("u"), py::arg("v"),
