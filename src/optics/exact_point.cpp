@@ -153,19 +153,27 @@ PlaneNodes planeNodes(const Rule& rule, std::int32_t n, std::int32_t m, double a
 
 // The sums S_k of U at v, k < harmonics (one for m = 0), j ascending.
 // besselV is scratch.
-void nodeSums(const PlaneNodes& nodes, std::int32_t m, double v, std::int32_t harmonics,
-              std::vector<double>& besselV, Complex* sums) {
-    const auto count = static_cast<std::int32_t>(nodes.rho.size());
-    const auto hs = static_cast<std::size_t>(harmonics);
+// J_km(v rho_j) at j * orders + k: the Bessel values of a rule at v, for
+// any u.
+std::int32_t besselOrders(std::int32_t m, std::int32_t harmonics) { return m == 0 ? 1 : harmonics; }
+
+void besselRowOf(const Rule& rule, std::int32_t m, double v, std::int32_t harmonics, double* row) {
+    const auto count = static_cast<std::int32_t>(rule.t.size());
     std::vector<double> x(static_cast<std::size_t>(count));
-    for (std::size_t j = 0; j < x.size(); ++j) x[j] = v * nodes.rho[j];
-    const std::int32_t orders = m == 0 ? 1 : harmonics;
-    besselV.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(orders));
-    besselJMultiples(x.data(), count, m == 0 ? 1 : m, orders, besselV.data());
+    for (std::size_t j = 0; j < x.size(); ++j) x[j] = v * std::sqrt(rule.t[j]);
+    besselJMultiples(x.data(), count, m == 0 ? 1 : m, besselOrders(m, harmonics), row);
+}
+
+// The sums S_k of U from a rule's Bessel values at a v, k < harmonics (one
+// for m = 0), j ascending.
+void sumsFromRow(const PlaneNodes& nodes, std::int32_t m, std::int32_t harmonics, const double* besselV,
+                 Complex* sums) {
+    const auto hs = static_cast<std::size_t>(harmonics);
+    const auto orders = static_cast<std::size_t>(besselOrders(m, harmonics));
     const std::size_t used = m == 0 ? 1 : hs;
     for (std::size_t k = 0; k < used; ++k) sums[k] = Complex{0.0, 0.0};
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        const double* jv = besselV.data() + j * static_cast<std::size_t>(orders);
+    for (std::size_t j = 0; j < nodes.rho.size(); ++j) {
+        const double* jv = besselV + j * orders;
         if (m == 0) {
             const Complex term = nodes.term[j];
             const double scale = nodes.rule->w[j] * jv[0];
@@ -181,6 +189,14 @@ void nodeSums(const PlaneNodes& nodes, std::int32_t m, double v, std::int32_t ha
             sums[k].im = sums[k].im + scale * defocus.im;
         }
     }
+}
+
+// The sums at v. besselV is scratch.
+void nodeSums(const PlaneNodes& nodes, std::int32_t m, double v, std::int32_t harmonics,
+              std::vector<double>& besselV, Complex* sums) {
+    besselV.resize(nodes.rho.size() * static_cast<std::size_t>(besselOrders(m, harmonics)));
+    besselRowOf(*nodes.rule, m, v, harmonics, besselV.data());
+    sumsFromRow(nodes, m, harmonics, besselV.data(), sums);
 }
 
 // U = S_0 + sum_k 2 i^(k (1 - m)) cos(k m phi) S_k. cosKmPhi[k] = cos(k m phi).
@@ -346,6 +362,25 @@ void ExactPointPlane::sumsByRule(std::int32_t count, double v, double* out) {
     Nodes& nodes = *nodes_;
     nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
              nodes.after.data());
+    const std::int32_t used = m_ == 0 ? 1 : harmonics_;
+    for (std::int32_t k = 0; k < used; ++k) {
+        out[2 * k] = nodes.after[static_cast<std::size_t>(k)].re;
+        out[2 * k + 1] = nodes.after[static_cast<std::size_t>(k)].im;
+    }
+}
+
+std::size_t ExactPointPlane::besselRowSize(std::int32_t count) const {
+    return static_cast<std::size_t>(count) * static_cast<std::size_t>(besselOrders(m_, harmonics_));
+}
+
+void ExactPointPlane::besselRow(std::int32_t count, double v, double* row) const {
+    besselRowOf(ruleOf(count), m_, v, harmonics_, row);
+}
+
+void ExactPointPlane::sumsByRow(std::int32_t count, const double* row, double* out) {
+    Nodes& nodes = *nodes_;
+    sumsFromRow(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, harmonics_, row,
+                nodes.after.data());
     const std::int32_t used = m_ == 0 ? 1 : harmonics_;
     for (std::int32_t k = 0; k < used; ++k) {
         out[2 * k] = nodes.after[static_cast<std::size_t>(k)].re;

@@ -59,6 +59,11 @@ public:
     // the bits exactPointIntensity's has.
     std::int32_t firstRule(double v) const;
     void sumsByRule(std::int32_t count, double v, double* out);
+    // The same from a rule's Bessel values at v, which are the same for
+    // every u and aberration of the same m and harmonics.
+    std::size_t besselRowSize(std::int32_t count) const;
+    void besselRow(std::int32_t count, double v, double* row) const;
+    void sumsByRow(std::int32_t count, const double* row, double* out);
     // Whether firstRule(v) agrees at v with the rule before it, at every phi.
     bool firstRuleSettles(double v);
     // |U|^2 at phi from the sums at a v.

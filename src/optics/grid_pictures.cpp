@@ -176,6 +176,9 @@ public:
         for (std::size_t k = 0; k < v.size(); k += 16) check(rules[k], v[k]);
     }
 
+    // Whether the v of this rule walk the ladder.
+    bool walks(std::int32_t rule) const { return walking_.count(rule) != 0; }
+
     // The sums at v, whose rule is `rule`.
     void sums(std::int32_t rule, double v, double* out) {
         if (walking_.count(rule) != 0) {
@@ -192,6 +195,44 @@ private:
 
     ExactPointPlane& plane_;
     std::set<std::int32_t> walking_;
+};
+
+// The Bessel values of each rule at each v of a section's rows, which every
+// column meets: made once, kept within a bound, and null past it.
+class BesselRows {
+public:
+    explicit BesselRows(const std::vector<double>& v) : v_(v) {}
+
+    const double* row(const ExactPointPlane& plane, std::int32_t rule, std::int32_t i) {
+        auto found = tables_.find(rule);
+        const std::size_t size = plane.besselRowSize(rule);
+        if (found == tables_.end()) {
+            const std::size_t bytes = size * v_.size() * sizeof(double);
+            if (bytes > limitBytes - usedBytes_) return nullptr;
+            usedBytes_ += bytes;
+            found = tables_
+                        .emplace(rule, Table{std::vector<double>(size * v_.size()),
+                                             std::vector<bool>(v_.size(), false)})
+                        .first;
+        }
+        Table& table = found->second;
+        double* row = table.values.data() + size * static_cast<std::size_t>(i);
+        if (!table.made[static_cast<std::size_t>(i)]) {
+            plane.besselRow(rule, v_[static_cast<std::size_t>(i)], row);
+            table.made[static_cast<std::size_t>(i)] = true;
+        }
+        return row;
+    }
+
+private:
+    static constexpr std::size_t limitBytes = std::size_t{256} << 20;
+    struct Table {
+        std::vector<double> values;
+        std::vector<bool> made;
+    };
+    const std::vector<double>& v_;
+    std::map<std::int32_t, Table> tables_;
+    std::size_t usedBytes_ = 0;
 };
 
 // The exact model's image. A v recurs at up to eight pixels: (i, j) with
@@ -275,6 +316,7 @@ void throughFocusSection(const SectionRequest& request, double* out, const GridP
         const std::int32_t half = (h + 1) / 2;
         const std::vector<double> rowV(v.begin(), v.begin() + half);
         const bool mirrored = aberration.m != 0;
+        BesselRows rows(rowV);
         std::int32_t done = 0;
         const auto fillColumn = [&](std::int32_t j, const std::vector<double>& sums, std::size_t stride,
                                     ExactPointPlane& plane) {
@@ -295,9 +337,16 @@ void throughFocusSection(const SectionRequest& request, double* out, const GridP
                 std::vector<std::int32_t> rules;
                 SettledRules settled(plane, rowV, rules);
                 std::vector<double> sums(stride * static_cast<std::size_t>(half));
-                for (std::int32_t i = 0; i < half; ++i)
-                    settled.sums(rules[static_cast<std::size_t>(i)], rowV[static_cast<std::size_t>(i)],
-                                 sums.data() + stride * static_cast<std::size_t>(i));
+                for (std::int32_t i = 0; i < half; ++i) {
+                    const std::int32_t rule = rules[static_cast<std::size_t>(i)];
+                    double* out = sums.data() + stride * static_cast<std::size_t>(i);
+                    const double* row = settled.walks(rule) ? nullptr : rows.row(plane, rule, i);
+                    if (row) {
+                        plane.sumsByRow(rule, row, out);
+                    } else {
+                        settled.sums(rule, rowV[static_cast<std::size_t>(i)], out);
+                    }
+                }
                 fillColumn(j, sums, stride, plane);
                 if (side == 0 && mirrored && right != left) {
                     for (std::size_t k = 1; k < sums.size(); k += 2) sums[k] = -sums[k];
