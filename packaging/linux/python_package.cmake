@@ -23,7 +23,7 @@ if(CMAKE_OBJCOPY)
     endif()
   " COMPONENT python EXCLUDE_FROM_ALL)
 endif()
-install(FILES "${CMAKE_BINARY_DIR}/packaging/python3/changelog.gz" "${CMAKE_BINARY_DIR}/packaging/copyright"
+install(FILES "${CMAKE_BINARY_DIR}/packaging/python3/changelog.gz" "${CMAKE_CURRENT_LIST_DIR}/copyright"
         DESTINATION "${ONDELIS_PYTHON_DOC_DIR}" COMPONENT python EXCLUDE_FROM_ALL)
 
 # The module runs in the Python it was built for, with NumPy.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -432,15 +433,21 @@ double ExactPointPlane::intensity(const double* sums, double phi) {
 }
 
 std::string exactPointRefusalText(ExactPointRefusal refusal) {
+    char text[96];
     switch (refusal) {
         case ExactPointRefusal::none:
             return "";
         case ExactPointRefusal::alpha:
-            return "alpha must be within -20 to 20 for the exact model";
+            std::snprintf(text, sizeof text, "alpha must be within %g to %g for the exact model",
+                          -exactPointAlphaLimit, exactPointAlphaLimit);
+            return text;
         case ExactPointRefusal::u:
-            return "u must be within -10000 to 10000 for the exact model";
+            std::snprintf(text, sizeof text, "u must be within %g to %g for the exact model",
+                          -exactPointULimit, exactPointULimit);
+            return text;
         case ExactPointRefusal::v:
-            return "v must be at most 5000 for the exact model";
+            std::snprintf(text, sizeof text, "v must be at most %g for the exact model", exactPointVLimit);
+            return text;
         case ExactPointRefusal::notANumber:
             return "the inputs must be finite numbers and v 0 or more";
         case ExactPointRefusal::unsettled:

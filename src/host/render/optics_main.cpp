@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/common/standard_streams.h"
 #include "host/render/optics_grids.h"
 #include "optics/exact_point.h"
 #include "optics/intensity.h"
@@ -216,4 +217,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace ondelis
 
-int main(int argc, char** argv) { return ondelis::run(argc, argv); }
+int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitBadInput;
+    return ondelis::run(argc, argv);
+}
