@@ -45,7 +45,7 @@ constexpr const char* usageText =
     "\n"
     "  ondelis-optics image ...    writes a whole focal image as a .npy file\n"
     "  ondelis-optics section ...  writes a through-focus section as a .npy file\n"
-    "                              (see ondelis-optics image --help)\n"
+    "                              (see their --help: ondelis-optics image --help)\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
