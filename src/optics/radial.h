@@ -16,5 +16,8 @@ double realPower(double x, std::int32_t count);
 // R_n^m(rho) from the closed factorial sum, highest power first.
 // Domain 0 <= m <= n <= 12, n - m even.
 double radialPolynomial(std::int32_t n, std::int32_t m, double rho);
+// The order this function once took, rho first: refused, so that such a call
+// cannot convert its way into the other.
+double radialPolynomial(double rho, std::int32_t m, std::int32_t n) = delete;
 
 }  // namespace ondelis
