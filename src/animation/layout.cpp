@@ -4,14 +4,6 @@
 
 namespace ondelis {
 
-namespace {
-
-// The wavefront map draws its legend only when this many rows or more lie
-// between the disc's radius and the half height.
-constexpr std::int32_t legendRowsNeeded = 4;
-
-}  // namespace
-
 std::int32_t clampDpi(std::int64_t dpi) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(dpi, minimumDpi, maximumDpi));
 }
@@ -74,6 +66,17 @@ bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int
     const std::int64_t r = box.bottom - 1 - layout.mapCenterY;
     const std::int64_t radius = layout.mapRadius;
     return c < 0 && r < 0 && c * c + r * r > radius * radius;
+}
+
+ScreenBox legendBox(const ScreenLayout& layout) {
+    const std::int32_t radius = layout.mapRadius;
+    if (layout.halfHeight - radius < legendRowsNeeded) return ScreenBox{};
+    ScreenBox box{layout.mapCenterX + 5 - radius, layout.mapCenterY + radius + 1,
+                  layout.mapCenterX + radius - 5, layout.mapCenterY + layout.halfHeight - 1};
+    // A tall area leaves far more rows under the disc than a bar needs.
+    if (layout.clientHeight > layout.clientWidth)
+        box.bottom = std::min(box.bottom, box.top + std::max(0, box.right - box.left) / 4);
+    return box;
 }
 
 }  // namespace ondelis

@@ -65,4 +65,14 @@ struct ScreenBox {
 // under the caption band and clear of the disc. False when there is no room.
 bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int32_t height, ScreenBox& box);
 
+// The wavefront map has its colour legend only when this many rows or more
+// lie between the disc's radius and the half height.
+constexpr std::int32_t legendRowsNeeded = 4;
+
+// The colour legend's bar: just under the disc, ten columns narrower than
+// its diameter, down to two rows above the picture's end; on an area taller
+// than it is wide no taller than a quarter of its width. Empty when the
+// legend has no room.
+ScreenBox legendBox(const ScreenLayout& layout);
+
 }  // namespace ondelis
