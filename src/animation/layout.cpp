@@ -68,6 +68,27 @@ bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int
     return c < 0 && r < 0 && c * c + r * r > radius * radius;
 }
 
+CaptionPlaces placeCaptions(const ScreenLayout& layout, std::int32_t indicesWidth) {
+    const std::int32_t unitX = layout.unitX;
+    const std::int32_t end = 6 * unitX - 1;
+    CaptionPlaces places;
+    if (indicesWidth < unitX) {
+        places.name = {0, 2 * unitX - 1};
+        places.indices = {2 * unitX, (7 * unitX) / 2 - 1};
+        places.formula = {3 * unitX, end};
+        return places;
+    }
+    const std::int32_t left = std::max(0, std::min(2 * unitX, end - indicesWidth));
+    const auto formulaLeft = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(left) + indicesWidth + layout.captionBand / 2, INT32_MAX));
+    places.name = {0, left - 1};
+    // Its rectangle reaches the formula's, so that no host's rounding of the
+    // measured width can cut it; the text's cell ends with its last glyph.
+    places.indices = {left, formulaLeft};
+    places.formula = {formulaLeft, end};
+    return places;
+}
+
 ScreenBox legendBox(const ScreenLayout& layout) {
     const std::int32_t radius = layout.mapRadius;
     if (layout.halfHeight - radius < legendRowsNeeded) return ScreenBox{};
