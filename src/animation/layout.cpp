@@ -78,10 +78,11 @@ CaptionPlaces placeCaptions(const ScreenLayout& layout, std::int32_t indicesWidt
         places.formula = {3 * unitX, end};
         return places;
     }
+    const std::int32_t gap = layout.captionBand / 2;
     const std::int32_t left = std::max(0, std::min(2 * unitX, end - indicesWidth));
-    const auto formulaLeft = static_cast<std::int32_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(left) + indicesWidth + layout.captionBand / 2, INT32_MAX));
-    places.name = {0, left - 1};
+    const auto formulaLeft = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(left) + indicesWidth + gap, INT32_MAX));
+    places.name = {0, left - gap};
     // Its rectangle reaches the formula's, so that no host's rounding of the
     // measured width can cut it; the text's cell ends with its last glyph.
     places.indices = {left, formulaLeft};

@@ -84,8 +84,8 @@ struct CaptionPlaces {
 // 96 DPI, the name takes the first third less a column, the indices start at
 // two sixths and the formula takes the second half. Where they are wider they
 // keep their whole width: they start at two sixths, or as far left as the
-// band's end requires, the name ends a column before them and the formula
-// starts half a band's height after them, so that no field covers another.
+// band's end requires, with half a band's height of room before and after
+// them, where the name ends and the formula starts.
 CaptionPlaces placeCaptions(const ScreenLayout& layout, std::int32_t indicesWidth);
 
 // The wavefront map has its colour legend only when this many rows or more

@@ -140,14 +140,15 @@ TEST(Layout, CaptionFieldsKeepApartWithTheIndicesWhole) {
         // Room to spare: the thirds and sixths of every size that had it.
         {1024, 96, 95, {{0, 339}, {340, 594}, {510, 1019}}},
         {600, 96, 99, {{0, 199}, {200, 349}, {300, 599}}},
-        // The indices would touch the formula: it moves right by half a band.
-        {600, 96, 100, {{0, 199}, {200, 310}, {310, 599}}},
-        {444, 96, 93, {{0, 147}, {148, 251}, {251, 443}}},
-        {1024, 192, 190, {{0, 339}, {340, 550}, {550, 1019}}},
+        // The indices would touch the formula: half a band's room on either
+        // side of them.
+        {600, 96, 100, {{0, 190}, {200, 310}, {310, 599}}},
+        {444, 96, 93, {{0, 138}, {148, 251}, {251, 443}}},
+        {1024, 192, 190, {{0, 320}, {340, 550}, {550, 1019}}},
         // No room from the second third: the indices move left.
-        {120, 96, 102, {{0, 16}, {17, 129}, {129, 119}}},
+        {120, 96, 102, {{0, 7}, {17, 129}, {129, 119}}},
         // Narrower than the indices: they start at the left edge alone.
-        {80, 96, 102, {{0, -1}, {0, 112}, {112, 77}}},
+        {80, 96, 102, {{0, -10}, {0, 112}, {112, 77}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " at " << c.dpi << ", indices " << c.indicesWidth);
