@@ -69,6 +69,37 @@ TEST_F(OpticsCli, AnswersEveryLineWithBothModels) {
     EXPECT_EQ(answer.out.substr(0, answer.out.find('\n')), "0.54449999999999987 0.99999999999999956");
 }
 
+// A standard stream closed at the start is /dev/null: no input, or answers
+// and messages that go nowhere, and the status that the lines alone give.
+TEST_F(OpticsCli, ClosedStandardStreamsAreEmpty) {
+    const std::string out = " > '" + (root / "out").string() + "'";
+    const std::string err = " 2> '" + (root / "err").string() + "'";
+    const struct {
+        std::string input;
+        std::string redirections;
+        int exitCode;
+        std::string answers;
+        bool message;
+    } cases[] = {
+        {"", " <&-" + out + err, 0, "", false},
+        {"0 2 0 0 0\n", " >&-" + err, 0, "", false},
+        {"0 2 0 0 0\nx\n", out + " 2>&-", 1, expectedLine(0, 2, 0, 0, 0), false},
+        {"0 2 0 0 0\nx\n", out + err, 1, expectedLine(0, 2, 0, 0, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirections);
+        fs::remove(root / "out");
+        fs::remove(root / "err");
+        std::ofstream(root / "in") << c.input;
+        const std::string command = "'" + std::string(ONDELIS_OPTICS_BINARY) + "' < '" +
+                                    (root / "in").string() + "'" + c.redirections;
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode);
+        EXPECT_EQ(readFile(root / "out"), c.answers);
+        EXPECT_EQ(readFile(root / "err").empty(), !c.message) << readFile(root / "err");
+    }
+}
+
 TEST_F(OpticsCli, BadLinesGetOneLineEachAndTheOthersAnAnswer) {
     const std::string bad[] = {
         "22 1 0 0 0",           "-1 1 0 0 0",

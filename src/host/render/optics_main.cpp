@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/common/standard_streams.h"
 #include "optics/exact_intensity.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
@@ -188,4 +189,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace ondelis
 
-int main(int argc, char** argv) { return ondelis::run(argc, argv); }
+int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitBadInput;
+    return ondelis::run(argc, argv);
+}
