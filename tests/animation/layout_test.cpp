@@ -78,8 +78,8 @@ TEST(Layout, BoxOutsidePicturesStaysBlackThroughACycle) {
     const struct {
         std::int32_t width, height;
         bool room;
-    } sizes[] = {{480, 360, false}, {640, 480, true},   {1024, 768, true},
-                 {1600, 600, true}, {1920, 1080, true}, {320, 240, false}};
+    } sizes[] = {{480, 360, false},  {640, 480, true},   {1024, 768, true},
+                 {1600, 600, true},  {1920, 1080, true}, {320, 240, false}};
     for (const auto& size : sizes) {
         const ScreenLayout layout = computeLayout(size.width, size.height);
         ScreenBox box;
@@ -183,7 +183,7 @@ TEST(Layout, CaptionFieldsKeepApartWithTheIndicesWhole) {
 TEST(Layout, CaptionBandScalesWithDpi) {
     const int cases[][3] = {
         // dpi, band, text cell
-        {96, 20, 16}, {120, 25, 20}, {144, 30, 24},   {192, 40, 32},    {288, 60, 48},
+        {96, 20, 16}, {120, 25, 20}, {144, 30, 24}, {192, 40, 32}, {288, 60, 48},
         {48, 10, 8},  {20, 10, 8},   {960, 200, 160}, {5000, 200, 160},
     };
     for (const auto& c : cases) {
