@@ -93,6 +93,12 @@ EMSCRIPTEN_KEEPALIVE void ondelisTicks(int count) {
     for (int i = 0; i < count; ++i) animationTick(run->animation);
 }
 
+// Shows the term's start before its first tick: its captions, at once, for
+// a page that starts a term while it is paused.
+EMSCRIPTEN_KEEPALIVE void ondelisBeginTerm() {
+    if (run) animationBeginTerm(run->animation);
+}
+
 // Copies what changed since the last flush into the RGBA buffer and returns
 // that box as left, top, width, height (width 0: nothing changed).
 EMSCRIPTEN_KEEPALIVE const std::int32_t* ondelisFlush() {
@@ -124,6 +130,11 @@ EMSCRIPTEN_KEEPALIVE int ondelisTermCount() { return aberrationTermCount; }
 EMSCRIPTEN_KEEPALIVE const char* ondelisTermName(int term) {
     return term >= 0 && term < aberrationTermCount ? aberrationTerms[term].name : "";
 }
+// A term as a user names it, its index or its Z number ("Z4"); -1 for none.
+EMSCRIPTEN_KEEPALIVE int ondelisTermFromText(const char* text) {
+    int index = 0;
+    return termIndexFromText(text, index) ? index : -1;
+}
 // The current term's caption as text, its three lines apart: the name, the
 // indices and the formula, as the band shows them.
 EMSCRIPTEN_KEEPALIVE const char* ondelisCaption() {
@@ -154,9 +165,13 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() {
 EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
     return (run ? run->settings : defaultSettings).aberrationText;
 }
-// The ranges the page's fields accept, for their hints.
+// The ranges the page's fields accept, for their hints, and whether a typed
+// text lies in them, by the rules the dialog's OK applies.
 EMSCRIPTEN_KEEPALIVE double ondelisDefocusMaximum() { return defocusMaximum; }
 EMSCRIPTEN_KEEPALIVE double ondelisAberrationMaximum() { return aberrationMaximum; }
 EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactorMinimum() { return enlargeFactorMinimum; }
+EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactorMaximum() { return enlargeFactorMaximum; }
+EMSCRIPTEN_KEEPALIVE int ondelisDefocusAccepted(const char* text) { return defocusAccepted(text) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int ondelisAberrationAccepted(const char* text) { return aberrationAccepted(text) ? 1 : 0; }
 
 }  // extern "C"

@@ -1,82 +1,117 @@
-  // Controls.
-  const termSelect = document.getElementById("term");
-  for (let k = 0; k < termCount; ++k) termSelect.add(new Option(core.termName(k), String(k)));
+// The controls: the term, the settings' fields (by the parameter list), the
+// buttons, and the panel that folds them into a handle.
+define("controls", ["core", "parameters", "ranges", "picture", "clock", "fullscreen"],
+       (core, parameters, ranges, picture, clock, fullscreen) => {
   const field = (id) => document.getElementById(id);
-  // The core checks the typed values (one outside its range takes its
-  // default, as in the saver's dialog) and gives the ranges the hints show.
-  field("aberration").parentNode.title = "more than 0, at most " + core.aberrationMaximum().toFixed(1);
-  field("defocus").parentNode.title = "more than 0, at most " + core.defocusMaximum().toFixed(1);
-  field("enlarge").parentNode.title = core.enlargeMinimum() + " or more, in tenths";
-  function showSettings() {
-    termSelect.value = String(settings.term);
-    field("linear").checked = settings.linear;
-    field("log").checked = !settings.linear;
-    field("captions").checked = settings.captions;
-    field("exact").checked = settings.exact;
-    field("enlarge").value = settings.enlarge;
-    field("defocus").value = settings.defocus;
-    field("aberration").value = settings.aberration;
+  const settings = picture.settings;
+  const termSelect = field("term");
+  for (let k = 0; k < core.termCount; ++k) termSelect.add(new Option(core.termName(k), String(k)));
+  const fields = parameters.filter((p) => p.setting && p.setting !== "term");
+  const typedKinds = ["whole", "typed"];
+
+  // The ranges as text beside the fields, and as the labels' hints.
+  for (const p of fields.filter((p) => typedKinds.includes(p.kind))) {
+    const input = field(p.field);
+    const setting = input.closest(".setting");
+    const range = setting.querySelector(".range");
+    const problem = setting.querySelector(".problem");
+    range.id = p.field + "-range";
+    problem.id = p.field + "-problem";
+    range.textContent = ranges.hint(p);
+    input.parentNode.title = ranges.hint(p);
+    input.setAttribute("aria-describedby", range.id + " " + problem.id);
   }
+
+  // The fields show the settings the run has. A start the person did not
+  // commit (a resize, a new screen scale) leaves the field with the focus as
+  // it is, typed text and all.
+  function showSettings(keepFocused) {
+    const show = (element, how) => {
+      if (!(keepFocused && element === document.activeElement)) how(element);
+    };
+    show(termSelect, (e) => { e.value = String(settings.term); });
+    for (const p of fields) {
+      const value = settings[p.setting];
+      if (p.kind === "choice") {
+        for (const choice of p.choices.filter((c) => c.field)) {
+          show(field(choice.field), (e) => { e.checked = value === choice.value; });
+        }
+      } else if (p.kind === "flag") {
+        show(field(p.field), (e) => { e.checked = value; });
+      } else {
+        show(field(p.field), (e) => { e.value = value; });
+      }
+    }
+  }
+  function readField(p) {
+    if (p.kind === "choice") {
+      const chosen = p.choices.find((c) => c.field && field(c.field).checked) || p.choices.find((c) => !c.field);
+      return chosen ? chosen.value : p.default;
+    }
+    if (p.kind === "flag") return field(p.field).checked;
+    return field(p.field).value;
+  }
+  // What a typed field's text gives the core (0 or "": the default), and
+  // whether the text lies in the field's range.
+  function typedValue(p, text) {
+    if (p.kind === "whole") {
+      const number = /^\s*\d{1,15}\s*$/.test(text) ? Number(text) : null;
+      const inRange = number !== null && number >= p.minimum && number <= p.maximum;
+      return [inRange ? number : 0, inRange];
+    }
+    return [text, p.accepted(text)];
+  }
+  function problemOf(p) {
+    return field(p.field).closest(".setting").querySelector(".problem");
+  }
+
   // The caption as words for a screen reader: name, indices, formula.
-  const captionText = document.getElementById("caption");
+  const captionText = field("caption");
   function showCaption() {
     const text = core.caption().split("\n").map((line) => line.trim().replace(/\s{2,}/g, ", ")).join(", ");
     if (captionText.textContent !== text) captionText.textContent = text;
   }
-  function followTerm() {
-    const term = core.term();
-    if (term !== settings.term) {
-      settings.term = term;
-      if (document.activeElement !== termSelect) termSelect.value = String(term);
-      showCaption();
+  picture.onStart(() => {
+    showSettings(true);
+    showCaption();
+  });
+  picture.onTerm((term) => {
+    if (document.activeElement !== termSelect) termSelect.value = String(term);
+    showCaption();
+  });
+
+  // A committed value (Enter, leaving the field, a choice or a button)
+  // starts the chosen term afresh with every field's value; a typed value
+  // out of its range is named beside its field and takes the default.
+  function commit() {
+    const refused = [];
+    for (const p of fields) {
+      const read = readField(p);
+      if (!typedKinds.includes(p.kind)) {
+        settings[p.setting] = read;
+        continue;
+      }
+      const [value, inRange] = typedValue(p, read);
+      settings[p.setting] = value;
+      if (!inRange) refused.push([p, read.trim()]);
+      problemOf(p).textContent = "";
+    }
+    clock.restart(Number(termSelect.value));
+    showSettings(false);
+    for (const [p, text] of refused) {
+      const label = field(p.field).parentNode.firstChild.textContent.trim();
+      const message = (text === "" ? "An empty value" : text) + " is outside the range, " + ranges.hint(p) + "; " +
+                      settings[p.setting] + " is used.";
+      problemOf(p).textContent = message;
+      console.warn("Ondelis: " + label + ": " + message);
     }
   }
-  // A new start from a control runs in real time, also after a ticks=N run.
-  function restart(term) {
-    if (endRun()) showPaused(false);
-    start(term);
-    schedule();
+  for (const id of ["term", "linear", "log", "captions", "exact", "enlarge", "defocus", "aberration"]) {
+    field(id).addEventListener("change", commit);
   }
-  function restartFromControls() {
-    settings.linear = field("linear").checked;
-    settings.captions = field("captions").checked;
-    settings.exact = field("exact").checked;
-    settings.enlarge = parseCount(field("enlarge").value) || 0;
-    settings.defocus = field("defocus").value;
-    settings.aberration = field("aberration").value;
-    restart(Number(termSelect.value));
-  }
-  function stepTerm(by) {
-    restart((core.term() + by + termCount) % termCount);
-  }
-  function showPaused(paused) {
-    state.paused = paused;
-    field("pause").textContent = paused ? "Resume" : "Pause";
-  }
-  function setPaused(paused) {
-    showPaused(paused);
-    if (!paused) pace.reset();
-    schedule();
-  }
-  function togglePause() {
-    const wasPaused = endRun() || state.paused;
-    setPaused(!wasPaused);
-  }
-  function stepOnce() {
-    endRun();
-    setPaused(true);
-    tick(1);
-    followTerm();
-  }
-  function toggleFullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(() => {});
-    }
-  }
+
   function savePicture() {
-    canvas.toBlob((blob) => {
+    picture.canvas.toBlob((blob) => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);
       link.download = "ondelis-" + core.term() + ".png";
@@ -84,62 +119,22 @@
       setTimeout(() => URL.revokeObjectURL(link.href), 1000);
     }, "image/png");
   }
-
-  for (const id of ["term", "linear", "log", "captions", "exact", "enlarge", "defocus", "aberration"]) {
-    field(id).addEventListener("change", restartFromControls);
-  }
-  // A button clicked with the pointer gives the focus back, so that space
-  // goes on pausing; one pressed from the keyboard keeps it, so that the
-  // person stays where they are among the controls.
-  const button = (id, action) => field(id).addEventListener("click", (event) => {
+  // A control used with the pointer gives the focus back, so that space
+  // goes on pausing and the panel can fold; one used from the keyboard
+  // keeps it, so that the person stays where they are among the controls.
+  const pressed = (id, action) => field(id).addEventListener("click", (event) => {
     action();
     if (event.detail > 0) event.currentTarget.blur();
   });
-  button("pause", togglePause);
-  button("step", stepOnce);
-  button("fullscreen", toggleFullscreen);
-  button("save", savePicture);
-  // Whether the focused element uses this key itself: text fields and the
-  // term list take every key, radio buttons the arrows and space, a check
-  // box space, buttons space and Enter.
-  function controlUses(target, key) {
-    if (!(target instanceof Element)) return false;
-    if (target.isContentEditable || target.tagName === "SELECT" || target.tagName === "TEXTAREA") return true;
-    if (target.tagName === "INPUT") {
-      if (target.type === "radio") return key === " " || key.startsWith("Arrow");
-      if (target.type === "checkbox") return key === " ";
-      if (["button", "submit", "reset", "image"].includes(target.type)) return key === " " || key === "Enter";
-      return true;
-    }
-    if (target.tagName === "BUTTON" || target.tagName === "A" || target.tagName === "SUMMARY") {
-      return key === " " || key === "Enter";
-    }
-    return false;
+  pressed("pause", () => clock.togglePause());
+  pressed("step", () => clock.stepOnce());
+  pressed("fullscreen", () => fullscreen.toggle());
+  pressed("save", savePicture);
+  for (const id of ["linear", "log", "captions", "exact"]) {
+    field(id).addEventListener("click", (event) => { if (event.detail > 0) event.currentTarget.blur(); });
   }
-  document.addEventListener("keydown", (event) => {
-    if (event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented) return;
-    if (controlUses(event.target, event.key)) return;
-    if (event.key === " ") {
-      togglePause();
-    } else if (event.key === "ArrowRight" || event.key === "ArrowDown") {
-      stepTerm(1);
-    } else if (event.key === "ArrowLeft" || event.key === "ArrowUp") {
-      stepTerm(-1);
-    } else if (event.key === "f" || event.key === "F") {
-      toggleFullscreen();
-    } else {
-      return;
-    }
-    event.preventDefault();
-  });
-  // The saver measures its area once; the page starts the term afresh when
-  // the window (or full screen) changes its size.
-  let resizeTimer = 0;
-  window.addEventListener("resize", () => {
-    if (fixedSize || batch !== null) return;
-    clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(() => {
-      const [w, h] = areaSize();
-      if (w !== state.width || h !== state.height) start(core.term());
-    }, 200);
-  });
+  clock.onPaused((paused) => { field("pause").textContent = paused ? "Resume" : "Pause"; });
+  fullscreen.onChange((full) => { field("fullscreen").textContent = full ? "Exit full screen" : "Full screen"; });
+
+  return { showSettings };
+});
