@@ -23,9 +23,10 @@ import test_controls  # noqa: E402
 import test_idle  # noqa: E402
 import test_pictures  # noqa: E402
 import test_serving  # noqa: E402
+import test_touch  # noqa: E402
 from labkit import run_tests  # noqa: E402
 
-THEMES = [test_pictures, test_controls, test_idle, test_address, test_accessible, test_serving]
+THEMES = [test_pictures, test_controls, test_idle, test_address, test_accessible, test_serving, test_touch]
 
 
 def load_tests(loader, tests, pattern):

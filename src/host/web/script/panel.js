@@ -16,6 +16,12 @@ define("panel", [], () => {
   // hits, and that alone opens nothing.
   let pointerFocus = false;
 
+  // A touch screen gets targets for a finger (see the style's .touch).
+  const coarse = matchMedia("(pointer: coarse), (any-pointer: coarse)");
+  const followPointer = () => document.documentElement.classList.toggle("touch", coarse.matches);
+  followPointer();
+  coarse.addEventListener("change", followPointer);
+
   const isOpen = () => dock.classList.contains("open");
   function setOpen(open) {
     dock.classList.toggle("open", open);
