@@ -168,7 +168,7 @@ class Browser(PageQueries):
     def press(self, key):
         """A real key press, as the keyboard gives it: down and up."""
         codes = {" ": ("Space", 32), "Enter": ("Enter", 13), "Tab": ("Tab", 9), "ArrowRight": ("ArrowRight", 39),
-                 "ArrowLeft": ("ArrowLeft", 37), "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40)}
+                 "ArrowLeft": ("ArrowLeft", 37), "Escape": ("Escape", 27), "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40)}
         code, number = codes[key] if key in codes else ("Key" + key.upper(), ord(key.upper()))
         text = {" ": " ", "Enter": "\r"}.get(key, key if len(key) == 1 else "")
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,

@@ -20,6 +20,7 @@ SCREENS = [
     ("tablet", 820, 1180, 2, True),
     ("tablet on its side", 1180, 820, 2, True),
     ("desktop", 1280, 800, 1, False),
+    ("small window", 480, 300, 1, False),
 ]
 
 # The share of each picture's drawn pixels that the controls hide, measured
@@ -82,6 +83,44 @@ def ticks_per_term(width, height, scale):
     return 8 * (unit_y - 1) + 2 * (2 * unit_x - 1)
 
 
+def open_handle(touch):
+    x, y, w, h = browser.evaluate("(b => [b.left, b.top, b.width, b.height])"
+                                  "(document.getElementById('handle').getBoundingClientRect())")
+    if touch:
+        browser.tap(x + w / 2, y + h / 2)
+    else:
+        browser.move_pointer(x + w / 2, y + h / 2)
+    browser.wait_for(lambda: browser.evaluate("document.getElementById('dock').classList.contains('open')"),
+                     "the panel to open")
+
+
+def check_pictures_first(test, name, width, height, scale, touch):
+    """At rest the controls cover at most 3 % of any picture; open, every
+    target is 44 px or more on a touch screen (24 elsewhere), 4 px or more
+    from the next, and the panel stays on the screen. Prints the figures."""
+    ticks = ticks_per_term(width * scale, height * scale, scale) - 1
+    open_and_finish(term=7, ticks=ticks)
+    covers = browser.evaluate(COVER)
+    print("\n%s: the controls at rest cover %s of the pictures;" % (
+        name, ", ".join("%.2f %%" % (100 * c) for c in covers)), end=" ")
+    test.assertLessEqual(max(covers), 0.03, covers)
+    test.assertEqual(browser.evaluate("document.getElementById('handle').getAttribute('aria-label')"), "Controls")
+
+    open_handle(touch)
+    test.assertEqual(browser.evaluate("document.getElementById('handle').getAttribute('aria-expanded')"), "true")
+    targets = browser.evaluate(TARGETS)
+    sizes = [(min(r - l, b - t), what) for what, l, t, r, b in targets]
+    print("smallest target %.0f px (%s)" % min(sizes), end=" ")
+    test.assertGreaterEqual(min(sizes)[0], 44 if touch else 24, sizes)
+    for i, (what, l, t, r, b) in enumerate(targets):
+        for other, l2, t2, r2, b2 in targets[i + 1:]:
+            gap = max(l2 - r, l - r2, t2 - b, t - b2)
+            test.assertGreaterEqual(gap, 4, "%s and %s are %.1f px apart" % (what, other, gap))
+    panel = browser.evaluate("(b => [b.right, b.bottom])(document.getElementById('controls').getBoundingClientRect())")
+    test.assertLessEqual(panel[0], width, "the panel stays inside the screen")
+    test.assertLessEqual(panel[1], height, "the panel stays inside the screen")
+
+
 class Screens(unittest.TestCase):
     """What must hold on every screen, with the figures printed for the record."""
 
@@ -97,43 +136,11 @@ class Screens(unittest.TestCase):
         return browser.evaluate("(b => [b.left, b.top, b.width, b.height])(document.getElementById(%s)"
                                 ".getBoundingClientRect())" % json.dumps(element_id))
 
-    def open_handle(self, touch):
-        x, y, w, h = self.rect("handle")
-        if touch:
-            browser.tap(x + w / 2, y + h / 2)
-        else:
-            browser.move_pointer(x + w / 2, y + h / 2)
-        browser.wait_for(lambda: browser.evaluate("document.getElementById('dock').classList.contains('open')"),
-                         "the panel to open")
-
     def test_pictures_first_and_targets_for_a_finger(self):
         for name, width, height, scale, touch in SCREENS:
             with self.subTest(name):
                 browser.emulate(width, height, scale, touch)
-                ticks = ticks_per_term(width * scale, height * scale, scale) - 1
-                open_and_finish(term=7, ticks=ticks)
-                covers = browser.evaluate(COVER)
-                print("\n%s: the controls at rest cover %s of the pictures" % (
-                    name, ", ".join("%.2f %%" % (100 * c) for c in covers)), end=" ")
-                self.assertLessEqual(max(covers), 0.03, covers)
-                self.assertEqual(browser.evaluate("document.getElementById('handle').getAttribute('aria-label')"),
-                                 "Controls")
-
-                self.open_handle(touch)
-                self.assertEqual(browser.evaluate("document.getElementById('handle').getAttribute('aria-expanded')"),
-                                 "true")
-                smallest = 44 if touch else 24
-                targets = browser.evaluate(TARGETS)
-                sizes = [(min(r - l, b - t), what) for what, l, t, r, b in targets]
-                print("smallest target %.0f px (%s)" % min(sizes), end=" ")
-                self.assertGreaterEqual(min(sizes)[0], smallest, sizes)
-                for i, (what, l, t, r, b) in enumerate(targets):
-                    for other, l2, t2, r2, b2 in targets[i + 1:]:
-                        gap = max(l2 - r, l - r2, t2 - b, t - b2)
-                        self.assertGreaterEqual(gap, 4, "%s and %s are %.1f px apart" % (what, other, gap))
-                panel = self.rect("controls")
-                self.assertLessEqual(panel[0] + panel[2], width, "the panel stays inside the screen")
-                self.assertLessEqual(panel[1] + panel[3], height, "the panel stays inside the screen")
+                check_pictures_first(self, name, width, height, scale, touch)
 
     def test_a_tap_on_the_pictures_pauses_and_the_next_goes_on(self):
         for name, width, height, scale, touch in SCREENS[:4]:
@@ -149,15 +156,38 @@ class Screens(unittest.TestCase):
                 lab.ticks_grow("ticks after the second tap")
                 self.assertEqual(browser.evaluate("visualViewport.scale"), 1)
                 # Open, the panel takes a tap on the pictures for folding it.
-                self.open_handle(True)
+                open_handle(True)
                 browser.tap(x, y)
                 self.assertEqual(browser.evaluate("[document.getElementById('dock').className, ondelis.paused]"),
                                  ["", False])
 
+    def test_the_panel_folds_again_after_use(self):
+        browser.emulate(390, 844, 3, True)
+        open_running(term=5, min_ticks=5)
+        open_handle(True)
+        x, y, w, h = browser.evaluate("(b => [b.left, b.top, b.width, b.height])"
+                                      "(document.getElementById('captions').parentNode.getBoundingClientRect())")
+        browser.tap(x + w / 2, y + h / 2)
+        self.assertFalse(browser.evaluate("document.getElementById('captions').checked"))
+        # A spell with nothing done in it folds the panel.
+        browser.wait_for(lambda: not browser.evaluate("document.getElementById('dock').classList.contains('open')"),
+                         "the panel to fold", timeout=60)
+        self.assertEqual(browser.evaluate("document.getElementById('handle').getAttribute('aria-expanded')"), "false")
+
+    def test_the_notice_speaks_in_css_pixels_inside_the_screen(self):
+        browser.emulate(390, 844, 3, True)
+        open_running(size="16384x16384", term=5)
+        text = browser.evaluate("document.getElementById('notice-list').textContent")
+        self.assertIn("It draws at 390x844 (1170x2532 pixels of the screen), the window's size, instead.", text)
+        x, y, w, h = self.rect("notice")
+        self.assertLessEqual(x + w, 390)
+        x, y, w, h = self.rect("notice-close")
+        self.assertGreaterEqual(min(w, h), 44)
+
     def test_nothing_typed_is_lost_to_a_resize(self):
         browser.emulate(390, 844, 3, True)
         open_running(term=5, min_ticks=5)
-        self.open_handle(True)
+        open_handle(True)
         x, y, w, h = self.rect("aberration")
         browser.tap(x + w / 2, y + h / 2)
         browser.wait_for(lambda: browser.evaluate("document.activeElement.id") == "aberration", "the field's focus")
@@ -182,6 +212,10 @@ class Screens(unittest.TestCase):
 class Desktop(PixelsMatch):
     """In both browsers, at the browser's own window."""
     SIZE = (320, 240)
+
+    def test_pictures_first_at_the_browsers_window(self):
+        width, height = browser.evaluate("[innerWidth, innerHeight]")
+        check_pictures_first(self, "the window", width, height, 1, False)
 
     def test_a_change_while_paused_shows_the_new_terms_start(self):
         cases = [
@@ -255,6 +289,26 @@ class Desktop(PixelsMatch):
                          "(document.getElementById('aberration'))")
         self.assertEqual(browser.evaluate(problem), "")
 
+    def test_the_keyboard_opens_and_folds_the_panel(self):
+        open_running(size="320x240", term=1)
+        is_open = "document.getElementById('dock').classList.contains('open')"
+        browser.press("Tab")
+        browser.wait_for(lambda: browser.evaluate(is_open), "the focus on the handle to open the panel")
+        self.assertEqual(browser.evaluate("document.activeElement.id"), "handle")
+        browser.press("Tab")
+        self.assertEqual(browser.evaluate("document.activeElement.id"), "term")
+        browser.press("Escape")
+        browser.wait_for(lambda: not browser.evaluate(is_open), "Escape to fold the panel")
+        self.assertEqual(browser.evaluate("document.activeElement.id"), "handle")
+        # The handle's own press opens and folds it too, and space still pauses.
+        browser.press("Enter")
+        self.assertTrue(browser.evaluate(is_open))
+        browser.press("Enter")
+        self.assertFalse(browser.evaluate(is_open))
+        browser.evaluate("document.activeElement.blur()")
+        browser.press(" ")
+        self.assertTrue(browser.evaluate("ondelis.paused"))
+
     def test_restarts_cause_no_console_warning(self):
         open_running(size="320x240", term=1)
         browser.take_console()
@@ -265,7 +319,7 @@ class Desktop(PixelsMatch):
 
     def test_the_full_screen_button_says_what_it_will_do(self):
         if lab.firefox:
-            self.skipTest("Marionette's clicks do not count as the user's gesture full screen asks for")
+            self.skipTest("the button is pressed with DevTools' own mouse events, which count as the user's")
         open_running(size="320x240", term=1)
         button = "document.getElementById('fullscreen')"
         browser.move_pointer(15, 35)  # the handle
