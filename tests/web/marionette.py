@@ -152,6 +152,13 @@ class Browser(PageQueries):
             "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
             "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"}]}])
 
+    def click_at(self, x, y):
+        """A real mouse click at (x, y) in CSS pixels."""
+        self.command("WebDriver:PerformActions", actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
+
     def take_console(self):
         """(level, text) of every console message since the last call."""
         # The console writes its lines as "console.warn: text" (or .log, ...),

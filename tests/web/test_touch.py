@@ -217,6 +217,15 @@ class Desktop(PixelsMatch):
         width, height = browser.evaluate("[innerWidth, innerHeight]")
         check_pictures_first(self, "the window", width, height, 1, False)
 
+    def test_a_click_on_the_pictures_pauses_and_the_next_goes_on(self):
+        open_running(size="320x240", term=2, min_ticks=5)
+        browser.click_at(250, 60)  # the section
+        self.assertTrue(browser.evaluate("ondelis.paused"))
+        self.assertEqual(browser.evaluate("document.getElementById('pause').textContent"), "Resume")
+        browser.click_at(250, 60)
+        self.assertFalse(browser.evaluate("ondelis.paused"))
+        lab.ticks_grow("ticks after the second click")
+
     def test_a_change_while_paused_shows_the_new_terms_start(self):
         cases = [
             ("the next term", 4, {}, lambda: browser.press("ArrowRight")),
@@ -308,6 +317,20 @@ class Desktop(PixelsMatch):
         browser.evaluate("document.activeElement.blur()")
         browser.press(" ")
         self.assertTrue(browser.evaluate("ondelis.paused"))
+
+    def test_the_mouse_opens_the_panel_and_leaving_folds_it(self):
+        open_running(size="320x240", term=1)
+        is_open = "document.getElementById('dock').classList.contains('open')"
+        x, bottom = browser.evaluate("(b => [b.left + b.width / 2, b.bottom])"
+                                     "(document.getElementById('handle').getBoundingClientRect())")
+        browser.move_pointer(x, bottom - 4)
+        browser.wait_for(lambda: browser.evaluate(is_open), "the mouse on the handle to open the panel")
+        # Across the gap under the handle and into the panel it stays open.
+        for y in range(int(bottom), int(bottom) + 40, 2):
+            browser.move_pointer(x, y)
+            self.assertTrue(browser.evaluate(is_open), "the pointer at y %d" % y)
+        browser.move_pointer(600, 400)
+        browser.wait_for(lambda: not browser.evaluate(is_open), "the panel to fold when the mouse leaves")
 
     def test_restarts_cause_no_console_warning(self):
         open_running(size="320x240", term=1)

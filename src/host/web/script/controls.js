@@ -99,7 +99,7 @@ define("controls", ["core", "parameters", "ranges", "picture", "clock", "fullscr
     clock.restart(Number(termSelect.value));
     showSettings(false);
     for (const [p, text] of refused) {
-      const label = field(p.field).parentNode.firstChild.textContent.trim();
+      const label = field(p.field).parentNode.textContent.trim();
       const message = (text === "" ? "An empty value" : text) + " is outside the range, " + ranges.hint(p) + "; " +
                       settings[p.setting] + " is used.";
       problemOf(p).textContent = message;
