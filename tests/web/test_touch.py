@@ -112,10 +112,12 @@ def check_pictures_first(test, name, width, height, scale, touch):
     sizes = [(min(r - l, b - t), what) for what, l, t, r, b in targets]
     print("smallest target %.0f px (%s)" % min(sizes), end=" ")
     test.assertGreaterEqual(min(sizes)[0], 44 if touch else 24, sizes)
+    gaps = []
     for i, (what, l, t, r, b) in enumerate(targets):
         for other, l2, t2, r2, b2 in targets[i + 1:]:
-            gap = max(l2 - r, l - r2, t2 - b, t - b2)
-            test.assertGreaterEqual(gap, 4, "%s and %s are %.1f px apart" % (what, other, gap))
+            gaps.append((max(l2 - r, l - r2, t2 - b, t - b2), what, other))
+    print("at least %.0f px apart (%s and %s)" % min(gaps), end=" ")
+    test.assertGreaterEqual(min(gaps)[0], 8 if touch else 4, min(gaps))
     panel = browser.evaluate("(b => [b.right, b.bottom])(document.getElementById('controls').getBoundingClientRect())")
     test.assertLessEqual(panel[0], width, "the panel stays inside the screen")
     test.assertLessEqual(panel[1], height, "the panel stays inside the screen")
