@@ -12,6 +12,7 @@ import unittest
 import page_lab as lab
 from page_lab import PixelsMatch, browser, open_and_finish, open_running, page_url, render
 from page_lab import setUpModule  # noqa: F401 (it starts the run's one browser)
+from test_accessible import axe_violations
 
 # (name, CSS width, height, device pixels per CSS pixel, touch)
 SCREENS = [
@@ -118,6 +119,7 @@ def check_pictures_first(test, name, width, height, scale, touch):
             gaps.append((max(l2 - r, l - r2, t2 - b, t - b2), what, other))
     print("at least %.0f px apart (%s and %s)" % min(gaps), end=" ")
     test.assertGreaterEqual(min(gaps)[0], 8 if touch else 4, min(gaps))
+    test.assertEqual(axe_violations(test), [], "%s, the panel open" % name)
     panel = browser.evaluate("(b => [b.right, b.bottom])(document.getElementById('controls').getBoundingClientRect())")
     test.assertLessEqual(panel[0], width, "the panel stays inside the screen")
     test.assertLessEqual(panel[1], height, "the panel stays inside the screen")
@@ -162,6 +164,29 @@ class Screens(unittest.TestCase):
                 browser.tap(x, y)
                 self.assertEqual(browser.evaluate("[document.getElementById('dock').className, ondelis.paused]"),
                                  ["", False])
+
+    def test_a_rotation_while_paused_shows_the_terms_start(self):
+        browser.emulate(390, 844, 3, True)
+        open_running(term=9, min_ticks=50)
+        browser.tap(370, 820)
+        self.assertTrue(browser.evaluate("ondelis.paused"))
+        browser.emulate(844, 390, 3, True)
+        browser.wait_for(lambda: browser.evaluate("[ondelis.width, ondelis.height]") == [2532, 1170],
+                         "the page to start afresh on its side")
+        self.assertEqual(browser.evaluate("[ondelis.paused, ondelis.ticks, Number(document.getElementById('term')"
+                                          ".value)]"), [True, 0, 9])
+        # The caption band has its text; the pictures are still to come.
+        inked = browser.evaluate("""(() => {
+            const c = document.getElementById('canvas');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let band = 0, below = 0;
+            for (let i = 0; i < d.length; i += 4) {
+              if (d[i] + d[i + 1] + d[i + 2] === 0) continue;
+              if (i / 4 / c.width < 60) ++band; else ++below;
+            }
+            return [band > 0, below];
+        })()""")
+        self.assertEqual(inked, [True, 0])
 
     def test_the_panel_folds_again_after_use(self):
         browser.emulate(390, 844, 3, True)
