@@ -14,8 +14,8 @@
 #include "animation/caption.h"
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
-#include "host/common/random_source.h"
 #include "host/common/font.h"
+#include "host/common/random_source.h"
 #include "optics/terms.h"
 #include "settings/settings.h"
 
@@ -172,6 +172,8 @@ EMSCRIPTEN_KEEPALIVE double ondelisAberrationMaximum() { return aberrationMaximu
 EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactorMinimum() { return enlargeFactorMinimum; }
 EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactorMaximum() { return enlargeFactorMaximum; }
 EMSCRIPTEN_KEEPALIVE int ondelisDefocusAccepted(const char* text) { return defocusAccepted(text) ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE int ondelisAberrationAccepted(const char* text) { return aberrationAccepted(text) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int ondelisAberrationAccepted(const char* text) {
+    return aberrationAccepted(text) ? 1 : 0;
+}
 
 }  // extern "C"
