@@ -212,28 +212,37 @@ class Screens(unittest.TestCase):
         self.assertGreaterEqual(min(w, h), 44)
 
     def test_nothing_typed_is_lost_to_a_resize(self):
-        browser.emulate(390, 844, 3, True)
-        open_running(term=5, min_ticks=5)
-        open_handle(True)
-        x, y, w, h = self.rect("aberration")
-        browser.tap(x + w / 2, y + h / 2)
-        browser.wait_for(lambda: browser.evaluate("document.activeElement.id") == "aberration", "the field's focus")
-        browser.evaluate("document.getElementById('aberration').select()")
-        browser.type_text("1.5")
-        # The on-screen keyboard takes half the screen, then the phone turns.
-        for size in [(390, 420), (844, 390)]:
-            browser.emulate(*size, 3, True)
-            browser.wait_for(lambda: browser.evaluate("[ondelis.width, ondelis.height]") == [3 * size[0], 3 * size[1]],
-                             "the page to start afresh at %dx%d" % size)
-            self.assertEqual(browser.evaluate("document.getElementById('aberration').value"), "1.5")
-            self.assertEqual(browser.evaluate("document.activeElement.id"), "aberration")
-            self.assertIn("\u03a8=2.0*", browser.evaluate("document.getElementById('caption').textContent"))
-        lab.ticks_grow("ticks with the text still uncommitted")
-        before = browser.evaluate("ondelis.ticks")
-        browser.press("Enter")
-        browser.wait_for(lambda: "\u03a8=1.5*" in browser.evaluate("document.getElementById('caption').textContent"),
-                         "the committed value to start the term afresh")
-        self.assertLess(browser.evaluate("ondelis.ticks"), before)
+        # (the screen, typed into which field, then the sizes an on-screen
+        # keyboard and a rotation give it)
+        cases = [
+            ((390, 844, 3), "aberration", "1.5", "\u03a8=1.5*", [(390, 420), (844, 390)]),
+            ((1180, 820, 2), "defocus", "2.5", None, [(1180, 500), (820, 1180)]),
+        ]
+        for (width, height, scale), field, text, caption, sizes in cases:
+            with self.subTest(screen=(width, height), field=field):
+                browser.emulate(width, height, scale, True)
+                open_running(term=5, min_ticks=5)
+                open_handle(True)
+                x, y, w, h = self.rect(field)
+                browser.tap(x + w / 2, y + h / 2)
+                browser.wait_for(lambda: browser.evaluate("document.activeElement.id") == field, "the field's focus")
+                browser.evaluate("document.activeElement.select()")
+                browser.type_text(text)
+                for size in sizes:
+                    browser.emulate(*size, scale, True)
+                    browser.wait_for(lambda: browser.evaluate("[ondelis.width, ondelis.height]")
+                                     == [scale * size[0], scale * size[1]], "the page to start afresh at %dx%d" % size)
+                    self.assertEqual(browser.evaluate("[document.activeElement.id, document.activeElement.value]"),
+                                     [field, text])
+                # Uncommitted, the text has started nothing.
+                self.assertIn("\u03a8=2.0*", browser.evaluate("document.getElementById('caption').textContent"))
+                lab.ticks_grow("ticks with the text still uncommitted")
+                before = browser.evaluate("ondelis.ticks")
+                browser.press("Enter")
+                browser.wait_for(lambda: browser.evaluate("ondelis.ticks") < before, "Enter to start the term afresh")
+                if caption:
+                    self.assertIn(caption, browser.evaluate("document.getElementById('caption').textContent"))
+                self.assertEqual(browser.evaluate("document.getElementById(%s).value" % json.dumps(field)), text)
 
 
 class Desktop(PixelsMatch):
