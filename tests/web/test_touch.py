@@ -330,9 +330,18 @@ class Desktop(PixelsMatch):
                          "(document.getElementById('aberration'))")
         self.assertEqual(browser.evaluate(problem), "3 is outside the range, more than 0, at most 2.0; 2.0 is used.")
         self.assertTrue(any("Aberration: 3 is outside" in text for _, text in browser.take_console()))
+        for text, why in [("4294967306", "4294967306 is more than the largest, 2147483647; 10 is used."),
+                          ("2.5", "2.5 is not a whole number; 10 is used."),
+                          ("", "A value is needed, 1 or more, in tenths; 10 is used.")]:
+            browser.evaluate("(e => { e.value = %s; e.dispatchEvent(new Event('change')); })"
+                             "(document.getElementById('enlarge'))" % json.dumps(text))
+            self.assertEqual(browser.evaluate("document.getElementById('enlarge-problem').textContent"), why)
+        # The next commit checks every field afresh: the enlarge field now
+        # holds the default it was given, and its message goes.
         browser.evaluate("(e => { e.value = '1.5'; e.dispatchEvent(new Event('change')); })"
                          "(document.getElementById('aberration'))")
-        self.assertEqual(browser.evaluate(problem), "")
+        self.assertEqual(browser.evaluate("[%s, document.getElementById('enlarge-problem').textContent]" % problem),
+                         ["", ""])
 
     def test_the_keyboard_opens_and_folds_the_panel(self):
         open_running(size="320x240", term=1)

@@ -61,6 +61,13 @@ define("controls", ["core", "parameters", "ranges", "picture", "clock", "fullscr
     }
     return [text, p.accepted(text)];
   }
+  // Why a typed text was refused, in words.
+  function refusal(p, text) {
+    if (text === "") return "A value is needed, " + ranges.hint(p);
+    if (p.kind === "whole" && !/^\d+$/.test(text)) return text + " is not a whole number";
+    if (p.kind === "whole" && Number(text) > p.maximum) return text + " is more than the largest, " + p.maximum;
+    return text + " is outside the range, " + ranges.hint(p);
+  }
   function problemOf(p) {
     return field(p.field).closest(".setting").querySelector(".problem");
   }
@@ -100,8 +107,7 @@ define("controls", ["core", "parameters", "ranges", "picture", "clock", "fullscr
     showSettings(false);
     for (const [p, text] of refused) {
       const label = field(p.field).parentNode.textContent.trim();
-      const message = (text === "" ? "An empty value" : text) + " is outside the range, " + ranges.hint(p) + "; " +
-                      settings[p.setting] + " is used.";
+      const message = refusal(p, text) + "; " + settings[p.setting] + " is used.";
       problemOf(p).textContent = message;
       console.warn("Ondelis: " + label + ": " + message);
     }
