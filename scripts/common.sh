@@ -10,9 +10,12 @@ native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-
                  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
 # The X screen saver hack, its tests on Xvfb and the real daemon (also on two
 # heads of an Xorg dummy server), and its Debian package, with the checkers
-# its tests run.
+# its tests run; MATE's screen saver on a session bus, with the menu library
+# through which it lists its themes.
 x11_packages=(libx11-dev xvfb x11-utils python3 xscreensaver dpkg-dev file lintian desktop-file-utils mandoc
-              xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+              xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+              mate-screensaver gir1.2-matemenu-2.0 python3-gi dbus-daemon libglib2.0-bin
+              dconf-gsettings-backend)
 # The sanitizer build uses g++'s own sanitizer runtimes; the fuzz targets need
 # clang and its libFuzzer.
 fuzz_packages=(clang libclang-rt-14-dev)

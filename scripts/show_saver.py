@@ -4,9 +4,12 @@ Xvfb display for one whole term and saves a screenshot of it, taken where the
 term's pictures and caption belong together: after the tick before the
 cycle's last one, as the poster shows it.
 
-    show_saver.py BUILD_WIN32_DIR OUT.png
+    show_saver.py [--display :N] BUILD_WIN32_DIR OUT.png
+
+The display is the first free one from :90, or :N, which must be free.
 """
 
+import argparse
 import ctypes
 import os
 import select
@@ -20,6 +23,7 @@ repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(repo, "tests", "wine"))
 
 import winelab  # noqa: E402
+import labkit  # noqa: E402  (found through winelab's path)
 
 WIDTH, HEIGHT = 1024, 768
 CAPTION_ROWS = 20
@@ -198,11 +202,29 @@ def shoot_last_moment(lab, saver, layout):
         os.kill(pid, signal.SIGCONT)
 
 
+def display_number(text):
+    """The number of a display written ":N" or "N"."""
+    digits = text[1:] if text.startswith(":") else text
+    if not digits.isdigit() or not digits.isascii() or int(digits) > 65535:
+        raise argparse.ArgumentTypeError("%r is no local display, such as :95" % text)
+    return int(digits)
+
+
 def main():
-    build, out = sys.argv[1], sys.argv[2]
+    parser = argparse.ArgumentParser(description="Screenshot of the saver under Wine on a private display.")
+    parser.add_argument("--display", type=display_number, help="the private display, :N; it must be free")
+    parser.add_argument("build")
+    parser.add_argument("out")
+    args = parser.parse_args()
+    build, out = args.build, args.out
+    displays = winelab.DISPLAYS
+    if args.display is not None:
+        if labkit.display_taken(args.display):
+            raise SystemExit("show_saver.py: the display :%d is taken; choose a free one" % args.display)
+        displays = range(args.display, args.display + 1)
     winelab.Paths.saver = os.path.join(build, "Ondelis.scr")
     winelab.Paths.probe = os.path.join(build, "tests", "wine", "probe.exe")
-    lab = winelab.Lab("run", screen=(WIDTH, HEIGHT))
+    lab = winelab.Lab("run", screen=(WIDTH, HEIGHT), displays=displays)
     lab.start()
     try:
         layout = Layout(WIDTH, HEIGHT)

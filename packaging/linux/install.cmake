@@ -21,15 +21,46 @@ set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${ONDELIS_RELEASE_EPOCH}")
 string(TIMESTAMP ONDELIS_MAN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP ONDELIS_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-string(TIMESTAMP ONDELIS_RELEASE_YEAR "%Y" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+
+# The man page lists the rows of the term table, read from the table itself:
+# index, Z number, n, m and name, in the order of the table and laid out as
+# the programs' --help lists them.
+function(ondelis_pad_left text width out)
+  string(LENGTH "${text}" length)
+  math(EXPR pad "${width} - ${length}")
+  string(REPEAT " " ${pad} blanks)
+  set(${out} "${blanks}${text}" PARENT_SCOPE)
+endfunction()
+set(term_table "${PROJECT_SOURCE_DIR}/src/optics/terms.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${term_table}")
+file(STRINGS "${term_table}" term_rows REGEX "^ *\\{[0-9]+, [0-9]+, \"Z[0-9]+  [^\"]*\", ")
+set(ONDELIS_MAN_TERMS "index  Z     n   m  name")
+set(term_index 0)
+foreach(row IN LISTS term_rows)
+  string(REGEX MATCH "\\{([0-9]+), ([0-9]+), \"(Z[0-9]+)  ([^\"]*)\"" matched "${row}")
+  set(term_n "${CMAKE_MATCH_1}")
+  set(term_m "${CMAKE_MATCH_2}")
+  set(term_z "${CMAKE_MATCH_3}")
+  set(term_name "${CMAKE_MATCH_4}")
+  ondelis_pad_left("${term_index}" 5 index_field)
+  ondelis_pad_left("${term_n}" 2 n_field)
+  ondelis_pad_left("${term_m}" 2 m_field)
+  string(LENGTH "${term_z}" length)
+  math(EXPR pad "5 - ${length}")
+  string(REPEAT " " ${pad} z_pad)
+  string(APPEND ONDELIS_MAN_TERMS "\n${index_field}  ${term_z}${z_pad}${n_field}  ${m_field}  ${term_name}")
+  math(EXPR term_index "${term_index} + 1")
+endforeach()
+if(NOT term_index EQUAL 22)
+  message(FATAL_ERROR "read ${term_index} rows of the term table in ${term_table}, not 22")
+endif()
 
 # Debian wants the man page and the changelog compressed, and gzip -n keeps
 # the file's name and time out of the bytes.
 set(ONDELIS_VERSION "${PROJECT_VERSION}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/ondelis.6x.in" "${CMAKE_BINARY_DIR}/packaging/ondelis.6x" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
-configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright.in" "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
 foreach(page ondelis.6x changelog)
   add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/packaging/${page}.gz"
                      COMMAND gzip -9n -c "${CMAKE_BINARY_DIR}/packaging/${page}" > "${CMAKE_BINARY_DIR}/packaging/${page}.gz"
@@ -59,7 +90,8 @@ install(CODE "
 ")
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
-install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_BINARY_DIR}/packaging/copyright"
+install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_CURRENT_LIST_DIR}/copyright"
+              "${CMAKE_CURRENT_LIST_DIR}/README.Debian"
         DESTINATION "${ONDELIS_DEB_DOC_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/ondelis.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications/screensavers")
@@ -100,6 +132,9 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${ONDELIS_DEB_ARCH}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The captions need a sans font with Greek letters; without one the hack
+# draws no captions.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -70,7 +70,9 @@ std::int32_t lastHarmonic(std::int32_t m, double alpha, double vLimit) {
 // defocus (u / 2 a unit of t), from J_km(v sqrt t) and from the aberration,
 // J_k(a R) or exp(i a R), whose R of degree n in rho is of degree n / 2 in
 // t; each of them adds nodes in proportion. The constants leave the values
-// within about 5e-13 of the reference, a factor 2000 below 1e-9.
+// within 3e-12 of the reference, a factor 300 below 1e-9: the most, 2.6e-12,
+// is n = 12 at alpha = 3.7, whose phase climbs alpha n (n + 2) / 4 per unit
+// of t at the rim while the nodes grow as alpha n / 2.
 std::int32_t nodeCount(std::int32_t n, double alpha, double vLimit, double uLimit) {
     const double a = alpha * (static_cast<double>(n) * 0.5 + 1.0);
     const double need = 4.0 + 0.25 * uLimit + 0.4 * vLimit + 0.6 * a + static_cast<double>(n);

@@ -86,8 +86,11 @@ bool matchModeAndOwner(int descriptor, const struct stat* existing, bool& ownerK
 }
 
 bool isWritableFile(const std::string& path, const struct stat& info) {
-    return S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
-           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool writeAll(int descriptor, const char* data, std::size_t size) {

@@ -30,7 +30,8 @@ bool matchModeAndOwner(int descriptor, const struct stat* existing, bool& ownerK
 
 // Whether an existing file may be replaced or rewritten: a regular file that
 // is not read-only and that the process may write. A privileged process
-// could write a read-only file; it is refused all the same.
+// could write a read-only file; it is refused all the same. False with errno
+// set to the reason, such as EROFS for a file on a read-only mount.
 bool isWritableFile(const std::string& path, const struct stat& info);
 
 // Writes all size bytes at the descriptor's offset, retrying short writes.

@@ -23,7 +23,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 failed=0
-# name, size, term, ticks ("" for the whole cycle), settings
+# name, size, term, ticks ("" for the default: the whole cycle but its last tick), settings
 render_case() {
     local name="$1" size="$2" term="$3" ticks="$4" settings="$5"
     local args=(--size "$size" --term "$term" --settings "$work/$name.ini")

@@ -8,6 +8,7 @@
 #include "exact_reference.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
+#include "point_reference.h"
 
 namespace ondelis {
 namespace {
@@ -33,6 +34,23 @@ TEST(ExactIntensity, MatchesDirectQuadratureReference) {
         if (error > worst) worst = error;
     }
     std::printf("largest error: %.3g for alpha <= 2, %.3g for 2 < alpha <= 20\n", worstSmall, worstLarge);
+}
+
+// The bound the documentation states for the pictures' exact model, over
+// |u| <= 45 and v <= 60 at the azimuths of a picture: the dense alpha sweep
+// of n = 10 and 12 finds its largest error, 2.6e-12 (Z37 at alpha = 3.7 at
+// focus), which the sparser table above misses.
+TEST(ExactIntensity, StaysWithinItsBoundOnTheDenseSweep) {
+    double worst = 0.0;
+    for (const PointReference& row : pointReferences) {
+        if (std::fabs(row.u) > 45.0 || row.v > 60.0 || std::fabs(row.phi) > 3.2) continue;
+        const double error =
+            std::fabs(exactIntensity(row.u, row.v, row.phi, exactTerm(row.term, row.alpha)) - row.expected);
+        EXPECT_LE(error, 3e-12) << "term " << row.term << " alpha " << row.alpha << " u " << row.u << " v "
+                                << row.v << " phi " << row.phi;
+        if (error > worst) worst = error;
+    }
+    std::printf("largest error on the dense sweep: %.3g\n", worst);
 }
 
 TEST(ExactIntensity, AFlatWavefrontFocusesToOne) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include "render_cli_fixture.h"
 
 namespace ondelis::test {
@@ -188,6 +191,66 @@ TEST_F(RenderCli, ReadOnlyOutputIsRefused) {
         EXPECT_EQ(fs::status(work / "ro.png").permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         EXPECT_EQ(listing(), (std::set<std::string>{"link.png", "ro.png"}));
+    }
+}
+
+// In a mount namespace of the calling process's own, the directory made a
+// read-only view of itself; false where that is not allowed.
+bool mountReadOnly(const fs::path& directory) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(directory.c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// A writable picture on a read-only mount is refused with the system's own
+// reason, not a permission that the file does have.
+TEST_F(RenderCli, OutputOnAReadOnlyMountGivesThatReason) {
+    const fs::path mounted = work / "ro";
+    fs::create_directory(mounted);
+    std::ofstream(mounted / "old.png") << "old";
+    const pid_t probe = fork();
+    if (probe == 0) _exit(mountReadOnly(mounted) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "no mount namespace may be made here";
+
+    beforeExec = [mounted] { return mountReadOnly(mounted); };
+    const RunResult result = run({"--size", "16x30", "--ticks", "1", "--out", "ro/old.png"});
+    expectOneLineError(result, 2);
+    EXPECT_EQ(result.err, "ondelis-render: cannot write 'ro/old.png': Read-only file system\n");
+    EXPECT_EQ(readFile(mounted / "old.png"), "old");
+}
+
+// A standard stream closed at the start is /dev/null to the renderer: the
+// hidden file never takes its number, and no message (here the warning of
+// a system without fonts) ends up in the picture.
+TEST_F(RenderCli, ClosedStandardStreamsStayOutOfThePicture) {
+    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const std::vector<std::string> noFonts = {"FONTCONFIG_FILE=" + (root / "fonts.conf").string()};
+    const std::vector<std::string> picture = {"--size",  "64x48", "--term", "5",
+                                              "--ticks", "3",     "--out",  "p.png"};
+    ASSERT_EQ(finish(start(picture, noFonts)).exitCode, 0);
+    const std::string expected = readFile(work / "p.png");
+    for (int closed : {0, 1, 2}) {
+        SCOPED_TRACE(closed);
+        closedStreams = {closed};
+        const pid_t child = start({"--size", "64x48", "--ticks", "100000000", "--out", "long.png"});
+        ASSERT_GT(child, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::error_code error;
+        const fs::path stream =
+            fs::read_symlink("/proc/" + std::to_string(child) + "/fd/" + std::to_string(closed), error);
+        kill(child, SIGTERM);
+        EXPECT_EQ(finish(child).signal, SIGTERM);
+        EXPECT_EQ(stream, "/dev/null");
+
+        const RunResult result = finish(start(picture, noFonts));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(readFile(work / "p.png"), expected);
+        EXPECT_EQ(listing(), std::set<std::string>{"p.png"});
     }
 }
 

@@ -42,7 +42,9 @@ constexpr int smallWidth = 152;
 constexpr int smallHeight = 112;
 constexpr std::int64_t smallCycle = 8 * 22 + 2 * 49;
 
-TEST_F(RenderCli, RendersAWholeCycleByDefault) {
+// The default stops one tick before the cycle's last, which blanks the
+// caption band; --ticks runs exactly what it says, the whole cycle too.
+TEST_F(RenderCli, RendersACycleButItsLastTickByDefault) {
     const RunResult result = run({"--size", "152x112", "--term", "0", "--out", "bias.png"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(listing(), std::set<std::string>{"bias.png"});
@@ -51,22 +53,47 @@ TEST_F(RenderCli, RendersAWholeCycleByDefault) {
     const std::vector<Color> pixels = readPng(work / "bias.png", width, height);
     ASSERT_EQ(width, smallWidth);
     ASSERT_EQ(height, smallHeight);
-    EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 0, smallCycle));
+    EXPECT_EQ(pixels, renderInProcess(smallWidth, smallHeight, 0, smallCycle - 1));
 
-    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+    auto at = [&](const std::vector<Color>& picture, int x, int y) {
+        return picture[static_cast<std::size_t>(y) * width + x];
+    };
     // The preview-sized disc is round and whole: radius 18 under a half
     // height of 22.
     for (int r = -18; r < 18; ++r) {
         for (int c = -18; c < 18; ++c) {
             if (c * c + r * r <= 18 * 18) {
-                ASSERT_EQ(at(25 + c, 43 + r), 0x000000FFu) << c << "," << r;
+                ASSERT_EQ(at(pixels, 25 + c, 43 + r), 0x000000FFu) << c << "," << r;
             }
         }
     }
-    // The end of the cycle blanked the caption band's rows 0 to 18.
+    // The caption still names the term, in yellow in the name's cell.
+    int yellow = 0;
+    for (int y = 0; y <= 18; ++y)
+        for (int x = 0; x < 49; ++x) yellow += at(pixels, x, y) == colorYellow;
+    EXPECT_GT(yellow, 20);
+
+    ASSERT_EQ(
+        run({"--size", "152x112", "--term", "0", "--ticks", std::to_string(smallCycle), "--out", "whole.png"})
+            .exitCode,
+        0);
+    const std::vector<Color> whole = readPng(work / "whole.png", width, height);
+    EXPECT_EQ(whole, renderInProcess(smallWidth, smallHeight, 0, smallCycle));
+    // The cycle's last tick blanks the caption band's rows 0 to 18, and it
+    // also draws the third focal image's last row, 110, and its centre mark:
+    // nothing outside that image changes.
     for (int y = 0; y <= 18; ++y) {
-        for (int x = 0; x < width; ++x) ASSERT_EQ(at(x, y), colorBlack) << x << "," << y;
+        for (int x = 0; x < width; ++x) ASSERT_EQ(at(whole, x, y), colorBlack) << x << "," << y;
     }
+    int changed = 0;
+    for (int y = 19; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (at(whole, x, y) == at(pixels, x, y)) continue;
+            ++changed;
+            ASSERT_TRUE(x >= 101 && x < 149 && y >= 67) << x << "," << y;
+        }
+    }
+    EXPECT_GT(changed, 0);
 }
 
 TEST_F(RenderCli, FirstTickWritesCaptionsAndReplacesTheOutput) {
@@ -103,9 +130,9 @@ TEST_F(RenderCli, FirstTickWritesCaptionsAndReplacesTheOutput) {
 // The band and its text grow with the resolution and the text stays inside
 // the band; at 96 the picture is the default one.
 TEST_F(RenderCli, DpiScalesTheCaptionBand) {
-    ASSERT_EQ(run({"--size", "1024x768", "--term", "5", "--ticks", "1", "--dpi", "96", "--out", "96.png"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        run({"--size", "1024x768", "--term", "5", "--ticks", "1", "--dpi", "96", "--out", "96.png"}).exitCode,
+        0);
     const RunResult result =
         run({"--size", "1024x768", "--term", "5", "--ticks", "1", "--dpi", "192", "--out", "192.png"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -122,6 +149,24 @@ TEST_F(RenderCli, DpiScalesTheCaptionBand) {
             if (pixels[static_cast<std::size_t>(y) * width + x] == colorYellow) lowestInk = y;
     EXPECT_GT(lowestInk, 20);
     EXPECT_LT(lowestInk, 38);
+}
+
+// A term is named by its row index or by its label's Z number, in any case.
+TEST_F(RenderCli, TakesATermByItsIndexOrItsZNumber) {
+    const struct {
+        const char* term;
+        int index;
+    } cases[] = {{"2", 2}, {"Z4", 2}, {"z4", 2}, {"Z1", 0}, {"z37", 21}, {"21", 21}, {"Z10", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const RunResult result =
+            run({"--size", "152x112", "--term", c.term, "--ticks", "1", "--out", "z.png"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(readPng(work / "z.png", width, height),
+                  renderInProcess(smallWidth, smallHeight, c.index, 1));
+    }
 }
 
 // Areas too small for the pictures still give a picture of the asked size;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
+
+#include "optics/terms.h"
 #include "render_cli_fixture.h"
 
 namespace ondelis::test {
@@ -32,6 +36,11 @@ TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
         {"--term", "1.5", "--out", "a.png"},
         {"--term", "", "--out", "a.png"},
         {"--term", "4294967296", "--out", "a.png"},
+        {"--term", "Z3", "--out", "a.png"},
+        {"--term", "Z", "--out", "a.png"},
+        {"--term", "Z04", "--out", "a.png"},
+        {"--term", "Z4 ", "--out", "a.png"},
+        {"--term", "Y4", "--out", "a.png"},
         {"--dpi", "47", "--out", "a.png"},
         {"--dpi", "961", "--out", "a.png"},
         {"--dpi", "9.6e1", "--out", "a.png"},
@@ -53,6 +62,9 @@ TEST_F(RenderCli, RejectsBadArgumentsWithOneLineAndNoFile) {
         {"--optics", "", "--out", "a.png"},
         {"--optics", "Exact", "--out", "a.png"},
         {"--out", "no-such-dir/\n.png"},
+        {"--out", "a.png", "--out", "b.png"},
+        {"--out=a.png", "--size=2x2", "--size=3x3"},
+        {"--help=1"},
     };
     const std::set<std::string> before = listing();
     for (const auto& args : cases) {
@@ -75,6 +87,22 @@ TEST_F(RenderCli, HelpDocumentsEveryOption) {
     for (const char* option : {"--size WxH", "--term K", "--ticks N", "--settings FILE", "--optics MODEL",
                                "--out FILE.png", "--help", "--version"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+    // Every row of the term table, by index, Z number, n, m and name.
+    for (int index = 0; index < aberrationTermCount; ++index) {
+        const AberrationTerm& term = aberrationTerms[index];
+        std::ostringstream row;
+        row << index << " Z" << termZNumber(index) << " " << term.n << " " << term.m << " "
+            << std::strchr(term.name, ' ') + 2;
+        std::istringstream lines(result.out);
+        bool found = false;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string joined;
+            for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+            found = found || joined == row.str();
+        }
+        EXPECT_TRUE(found) << row.str();
     }
     EXPECT_TRUE(listing().empty());
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -87,6 +88,7 @@ protected:
                                 ? open(capture("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                                 : open(stderrPath.c_str(), O_WRONLY | O_NOCTTY);
             if (out < 0 || err < 0) _exit(127);
+            if (beforeExec && !beforeExec()) _exit(127);
             if (runAs &&
                 (setgroups(0, nullptr) != 0 || setresgid(runAs->second, runAs->second, runAs->second) != 0 ||
                  setresuid(runAs->first, runAs->first, runAs->first) != 0)) {
@@ -95,6 +97,7 @@ protected:
             if (chdir(work.c_str()) != 0) _exit(127);
             dup2(out, 1);
             dup2(err, 2);
+            for (int descriptor : closedStreams) close(descriptor);
             std::vector<char*> argv;
             std::string program = this->program;
             argv.push_back(program.data());
@@ -165,6 +168,8 @@ protected:
     fs::path root;
     fs::path work;
     std::optional<std::pair<uid_t, gid_t>> runAs;  // the user and group the renderer runs as, if not ours
+    std::vector<int> closedStreams;                // standard descriptors the renderer starts without
+    std::function<bool()> beforeExec;              // run in the child, as root where the test is, before exec
     std::string program = ONDELIS_RENDER_BINARY;
 };
 

@@ -135,7 +135,8 @@ void settingsStoreWritesWhereTheNextReaderLooks() {
     }
     {
         // Neither (both in the folder "missing", which nothing creates): the
-        // first failure is kept with both reasons.
+        // first failure is kept with both reasons, the per-user one the
+        // folder's that could not be made.
         SettingsFiles files;
         const std::string refused = files.folder + "\\missing\\control.ini";
         const std::string userRefused = files.folder + "\\missing\\deeper\\Ondelis\\control.ini";
@@ -148,6 +149,7 @@ void settingsStoreWritesWhereTheNextReaderLooks() {
         EXPECT_EQ(failure.sharedError, ERROR_PATH_NOT_FOUND);
         EXPECT_EQ(failure.userRefused, true);
         EXPECT_EQ(failure.userError, ERROR_PATH_NOT_FOUND);
+        EXPECT_TEXT(failure.userPath, files.folder + "\\missing\\deeper");
         Win32SettingsStore sharedOnly(refused.c_str(), "");
         EXPECT_EQ(sharedOnly.writeString("S", "Number", "4"), false);
         EXPECT_EQ(sharedOnly.writeFailure().userRefused, false);

@@ -4,7 +4,7 @@
     harness.py AREA --saver SCR --probe EXE ... --render ONDELIS_RENDER
 
 AREA is one of cmdline, fullscreen, pixels, monitors and display (on Xorg dummy
-servers), preview, dialog, usersettings (the settings as an ordinary user
+servers), dpi (the caption font at three resolutions), preview, dialog, usersettings (the settings as an ordinary user
 keeps them: Wine runs as uid 65534 when the harness runs as root), password,
 and install32 and install64 (the installer, --installer, in a 32-bit and a
 64-bit Windows); each runs in its own X display and Wine prefix
@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import labkit  # noqa: E402
 import winelab  # noqa: E402
 
-AREAS = ("cmdline", "fullscreen", "pixels", "monitors", "display", "preview", "dialog", "usersettings",
+AREAS = ("cmdline", "fullscreen", "pixels", "monitors", "dpi", "display", "preview", "dialog", "usersettings",
          "password", "install32",
          "install64")
 

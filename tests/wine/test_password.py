@@ -125,31 +125,48 @@ class NoPassword(PasswordCase):
 
 
 class ChangePassword(PasswordCase):
-    def change(self, args):
-        log = lab.path("mpr-%s.log" % self._testMethodName)
-        env = {"ONDELIS_MPR_LOG": winelab.windows_path(log),
-               "WINEDLLOVERRIDES": lab.env["WINEDLLOVERRIDES"] + ";mpr=n,b"}
-        code = lab.run_saver(args, timeout=30, saver=lab.mpr_saver, env=env)
+    def mpr_env(self):
+        self.mpr_log = lab.path("mpr-%s.log" % self._testMethodName)
+        return {"ONDELIS_MPR_LOG": winelab.windows_path(self.mpr_log),
+                "WINEDLLOVERRIDES": lab.env["WINEDLLOVERRIDES"] + ";mpr=n,b"}
+
+    def mpr_calls(self):
+        """The calls that the double recorded since the last look, split into words."""
         calls = []
-        if os.path.exists(log):
-            with open(log) as f:
+        if os.path.exists(self.mpr_log):
+            with open(self.mpr_log) as f:
                 calls = [line.split() for line in f.read().splitlines()]
-            os.remove(log)
-        return code, calls
+            os.remove(self.mpr_log)
+        return calls
+
+    def change(self, args):
+        code = lab.run_saver(args, timeout=30, saver=lab.mpr_saver, env=self.mpr_env())
+        return code, self.mpr_calls()
 
     def test_a_calls_pwdchangepassworda_with_scrsave_and_the_parent(self):
         parent = PreviewParent(lab)
         try:
             code, calls = self.change("/a %d" % parent.hwnd)
             self.assertEqual(code, 0)
-            self.assertEqual(calls, [["PwdChangePasswordA", "SCRSAVE", str(parent.hwnd), "0", "0"]])
+            self.assertEqual(calls, [["PwdChangePasswordA", "SCRSAVE", str(parent.hwnd), "0", "0", "window"]])
             # A dead handle gives way to the foreground window.
             foreground = lab.probe("foreground")["hwnd"]
             code, calls = self.change("-A 99999")
             self.assertEqual(code, 0)
-            self.assertEqual(calls, [["PwdChangePasswordA", "SCRSAVE", foreground, "0", "0"]])
+            self.assertEqual(calls, [["PwdChangePasswordA", "SCRSAVE", foreground, "0", "0", "window"]])
         finally:
             parent.destroy()
+
+    def test_a_drops_a_foreground_window_that_is_gone(self):
+        # The launcher's window is the foreground window when /a starts and
+        # goes while the saver loads MPR.DLL (the double holds the loading
+        # until then): the platform's dialog gets no owner rather than a
+        # dead one, over which it would not open.
+        result = lab.wine([lab.helper(winelab.Paths.fleeting_owner), winelab.windows_path(lab.mpr_saver), "0", "a"],
+                          env=self.mpr_env(), timeout=120)
+        lines = result.stdout.decode("latin-1").splitlines()
+        self.assertEqual(lines[-1:], ["exit=0"], lines)
+        self.assertEqual(self.mpr_calls(), [["PwdChangePasswordA", "SCRSAVE", "0", "0", "0", "none"]], lines)
 
     def test_nt_family_has_no_password_features(self):
         lab.delete_registry(WINE, "Version")

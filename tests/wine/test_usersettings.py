@@ -152,6 +152,21 @@ class UserSettings(unittest.TestCase):
         self.assertEqual(read_file(lab.control_ini), DEFAULTS)
         self.assertEqual(os.listdir(user_folder()), [])
 
+    def test_a_per_user_folder_that_cannot_be_made_is_reported_with_its_own_reason(self):
+        self.read_only_defaults()
+        folder, windows_folder = roaming()
+        mode = os.stat(folder).st_mode & 0o7777
+        os.chmod(folder, 0o555)
+        self.addCleanup(os.chmod, folder, mode)
+        lines = drive_dialog(lab, ["set:3009:7.5", "cmd:1", "box", "cmd:2"], "0")
+        box = next(line for line in lines if line.startswith("box owner"))
+        # The folder and why it was refused, not the file that then is not found.
+        self.assertIn("|%s\\Ondelis|Access denied." % windows_folder, box)
+        self.assertNotIn("Ondelis\\control.ini", box)
+        self.assertNotIn("Path not found", box)
+        self.assertIn("box closed=1 dialog=1", lines)
+        self.assertFalse(os.path.exists(user_folder()))
+
     def test_a_per_user_copy_that_cannot_be_removed_is_reported(self):
         # control.ini takes the save, but the older per-user value would hide it.
         write_file(lab.control_ini, DEFAULTS)

@@ -33,8 +33,8 @@ __all__ = ["Lab", "start_lab", "Paths", "Proc", "SaverRun", "parse_facts", "wind
            "SAVER_CLASS", "SAVER_TITLE", "SC_NEXTWINDOW", "SC_PREVWINDOW", "SC_SCREENSAVE", "WM_ACTIVATEAPP",
            "WM_CONTEXTMENU", "WM_HELP", "WM_KEYDOWN", "WM_LBUTTONDOWN", "WM_MOUSEMOVE", "WM_SYSCOMMAND"]
 
-# The Wine tests' own displays; the Xorg dummy servers take :200 to :299 and
-# the X11 tests :300 to :399.
+# The Wine tests' own displays; the Xorg dummy servers take :200 to :299,
+# the X11 tests :300 to :399 and the run script's test :400 to :499.
 DISPLAYS = range(90, 190)
 
 # The ordinary user that a Lab(ordinary_user=True) runs Wine as, when the
@@ -45,9 +45,11 @@ ORDINARY_UID = 65534
 class Lab(Programs, PrefixStore, Windows):
     """One test module's X server and Wine prefix, in a folder of its own."""
 
-    def __init__(self, area, screen=(640, 480), arch="win32", ordinary_user=False, xorg=None):
+    def __init__(self, area, screen=(640, 480), arch="win32", ordinary_user=False, xorg=None, displays=DISPLAYS):
         self.area = area
         self.screen = screen
+        # The display numbers Xvfb may take, the first free one of them.
+        self.displays = displays
         # An Xorg config (labkit.two_heads_config, randr_config) for a dummy
         # server of several monitors in place of Xvfb.
         self.xorg_config = xorg
@@ -78,7 +80,7 @@ class Lab(Programs, PrefixStore, Windows):
                 # current one, Wine says so on the first line of the output.
                 self.run_as = ["setpriv", "--reuid=%d" % self.uid, "--regid=%d" % self.gid, "--clear-groups",
                                "env", "-C", self.root]
-            self.server = x_server(self.xorg_config, self.root, DISPLAYS, self.screen)
+            self.server = x_server(self.xorg_config, self.root, self.displays, self.screen)
             self.display = self.server.start()
             self.prefix = os.path.join(self.root, "prefix")
             self.env = dict(os.environ)

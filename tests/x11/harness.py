@@ -3,7 +3,7 @@
 
     harness.py AREA --hack ONDELIS --render ONDELIS_RENDER --xwin XWIN --build DIR
 
-AREA is one of pixels, contract, daemon, package; each brings up its own Xvfb
+AREA is one of pixels, contract, daemon, heads, package, mate; each brings up its own Xvfb
 display (xlab.Lab), so areas may run side by side. Exits 0 when the area
 passes, 1 when it fails, and 77 (skipped) when every test skipped.
 """
@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import labkit  # noqa: E402
 import xlab  # noqa: E402
 
-AREAS = ("pixels", "contract", "daemon", "heads", "package")
+AREAS = ("pixels", "contract", "daemon", "heads", "package", "mate")
 
 
 def main():

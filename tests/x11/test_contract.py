@@ -31,6 +31,18 @@ def lit(window, box=None):
     return shown.count(lambda r, g, b: r or g or b, box) if shown is not None else 0
 
 
+def waiting_on_the_server(pid, quiet=0.5):
+    """Whether the hack has slept in one wait for `quiet` seconds: its tick
+    timer wakes it a hundred times a second, so only a write that the server
+    does not take keeps it still that long."""
+    def switches():
+        with open("/proc/%d/status" % pid) as f:
+            return next(line for line in f if line.startswith("voluntary_ctxt_switches"))
+    before = switches()
+    time.sleep(quiet)
+    return switches() == before
+
+
 def wait_for_own_window():
     return wait_until(lambda: lab.find_window("Ondelis"), 30, "the hack's window")
 
@@ -114,6 +126,37 @@ class Endings(unittest.TestCase):
                 self.assertEqual(hack.wait(5), 0)
                 self.assertIsNone(lab.find_window("Ondelis"))
 
+    def test_a_signal_ends_it_while_the_server_is_stalled(self):
+        # A full-screen picture fills the socket within moments of the server
+        # stopping, and the hack then waits for the server to read.
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number):
+                hack = lab.hack(["-geometry", "%dx%d" % lab.screen])
+                window = wait_for_own_window()
+                wait_until(lambda: lit(window), 30, "the first pixels")
+                server = lab.server.proc.pid
+                os.kill(server, signal.SIGSTOP)
+                try:
+                    wait_until(lambda: waiting_on_the_server(hack.proc.pid), 30, "the hack to wait for the server")
+                    hack.signal(number)
+                    self.assertEqual(hack.wait(5), 0)
+                finally:
+                    os.kill(server, signal.SIGCONT)
+                wait_until(lambda: lab.find_window("Ondelis") is None, 30, "the server to drop the hack's window")
+
+    def test_a_closed_standard_stream_is_dev_null(self):
+        # Neither the display's socket nor the signal pipe may take its number.
+        expected = lab.render(200, 150, 2, 20)
+        for closed in (0, 1, 2):
+            with self.subTest(closed=closed):
+                window = lab.create_window(200, 150, x=900, y=300)
+                hack = lab.hack(["-window-id", hex(window), "--term", "2", "--ticks", "20"], closed=closed)
+                lab.wait_for_picture(window, expected)
+                self.assertEqual(os.readlink("/proc/%d/fd/%d" % (hack.proc.pid, closed)), "/dev/null")
+                hack.signal(signal.SIGTERM)
+                self.assertEqual(hack.wait(10), 0)
+                self.assertEqual(lab.xwin_command("destroy %x" % window), "ok")
+
     def test_a_destroyed_window_ends_the_hack(self):
         window = lab.create_window(320, 240, x=0, y=300)
         hack = lab.hack(["-window-id", hex(window)])
@@ -156,6 +199,8 @@ class BadInput(unittest.TestCase):
         (["stray"], {}, 2, "unexpected argument"),
         (["--term"], {}, 2, "needs a value"),
         (["--term", "22"], {}, 2, "0 to 21"),
+        (["--term", "Z3"], {}, 2, "Z number"),
+        (["-term", "z04"], {}, 2, "Z number"),
         (["--ticks", "-1"], {}, 2, "--ticks"),
         (["-geometry", "0x10"], {}, 2, "-geometry"),
         (["--geometry", "640x"], {}, 2, "--geometry"),

@@ -37,6 +37,7 @@ def installed(*parts):
 
 
 HACK = ("libexec", "xscreensaver", "ondelis")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
 class Package(unittest.TestCase):
@@ -50,6 +51,7 @@ class Package(unittest.TestCase):
         files = sorted(line.split()[-1] for line in listing.splitlines() if line.startswith("-"))
         self.assertEqual(files, ["./usr/libexec/xscreensaver/ondelis",
                                  "./usr/share/applications/screensavers/ondelis.desktop",
+                                 "./usr/share/doc/ondelis/README.Debian",
                                  "./usr/share/doc/ondelis/changelog.gz",
                                  "./usr/share/doc/ondelis/copyright",
                                  "./usr/share/man/man6/ondelis.6x.gz",
@@ -83,11 +85,61 @@ class Package(unittest.TestCase):
         usage = subprocess.run([installed(*HACK), "--help"], capture_output=True, text=True, timeout=30).stdout
         for option in re.findall(r"^  (-[-a-z]+)", usage, re.M):
             self.assertIn(option, synopsis)
+        # The page's list of the terms, made from the term table when the
+        # build is configured, is the one the hack makes from it as it runs.
+        terms = text.split(".SH TERMS")[1].split(".EX\n")[1].split(".EE")[0].replace("\\-", "-")
+        listed = usage.split("\n  index")[1].splitlines()[1:]
+        self.assertEqual([line.split() for line in terms.splitlines()[1:]], [line.split() for line in listed])
+        self.assertEqual(len(listed), 22)
+
+    def test_the_copyright_file_gives_the_licence_of_the_source_tree(self):
+        # Debian's machine-readable form: one paragraph for every file, under
+        # the Expat licence, whose text is the LICENSE file's below its title.
+        with open(installed("share", "doc", "ondelis", "copyright")) as f:
+            paragraphs = f.read().split("\n\n")
+        self.assertTrue(paragraphs[0].startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        files = dict(line.split(": ", 1) for line in paragraphs[1].splitlines() if not line.startswith(" "))
+        self.assertEqual(files["Files"], "*")
+        self.assertEqual(files["License"], "Expat")
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read().split("\n\n")
+        self.assertEqual(licence[0], "MIT License")
+        self.assertEqual(licence[1], "Copyright (c) %s" % files["Copyright"])
+        body = [line[1:] for line in paragraphs[1].splitlines() if line.startswith(" ")]
+        self.assertEqual("\n".join(body).split("\n.\n"), [part.strip("\n") for part in licence[2:]])
 
     def test_depends_come_from_the_linked_libraries(self):
         depends = [item.split()[0] for item in field("Depends").split(", ")]
         for library in ("libc6", "libx11-6", "libfreetype6", "libfontconfig1", "libstdc++6"):
             self.assertIn(library, depends)
+        # The captions' font with Greek letters, and the daemon.
+        self.assertEqual(field("Recommends"), "fonts-dejavu-core")
+        self.assertEqual(field("Suggests"), "xscreensaver")
+
+    def test_readme_debian_and_the_man_page_give_the_daemons_programs_line(self):
+        with open(installed("share", "doc", "ondelis", "README.Debian")) as f:
+            readme = f.read()
+        with gzip.open(installed("share", "man", "man6", "ondelis.6x.gz"), "rt") as f:
+            page = f.read().replace("\\-", "-").replace("\\e", "\\")
+        form = ElementTree.parse(installed("share", "xscreensaver", "config", "ondelis.xml")).getroot()
+        command = "ondelis " + form.find("command").get("arg")
+        # An entry among others, and the resource of Ondelis alone, exactly
+        # as the daemon's resource file takes them.
+        entry = '"Ondelis"  %s  \\n\\' % command
+        alone = 'programs: "Ondelis" %s \\n' % command
+        for text in (readme, page):
+            lines = [line.strip() for line in text.splitlines()]
+            self.assertIn(entry, lines)
+            self.assertIn(alone, lines)
+        # The daemon finds the hack by that name in its own folder.
+        self.assertEqual(HACK[-1], command.split()[0])
+        self.assertIn("xscreensaver-settings", readme)
+        self.assertIn("fonts-dejavu-core", readme)
+        self.assertIn("README.Debian", page)
+        result = subprocess.run([installed(*HACK)] + command.split()[1:] + ["--help"], capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
 
     def test_the_packaged_hack_answers_help(self):
         result = subprocess.run([installed(*HACK), "--help"], capture_output=True, text=True, timeout=30)

@@ -140,6 +140,19 @@ class WindowPixels(unittest.TestCase):
         self.assertEqual((hack.wait(10), hack.stderr()), (0, ""))
         lab.xwin_command("destroy %x" % window)
 
+    def test_a_term_by_its_z_number(self):
+        # Z12 is row 7 of the table; 200 ticks at 160x120 reach its first
+        # focal image under the caption that names it.
+        expected = lab.render(160, 120, 7, 200)
+        for option, term in (("--term", "Z12"), ("-term", "z12")):
+            with self.subTest(term=term):
+                window = lab.create_window(160, 120, x=1100, y=810)
+                hack = lab.hack(["-window-id", hex(window), option, term, "--ticks", "200"])
+                lab.wait_for_picture(window, expected)
+                hack.signal(15)
+                self.assertEqual((hack.wait(10), hack.stderr()), (0, ""))
+                lab.xwin_command("destroy %x" % window)
+
     def test_resize_restarts_the_term_at_the_new_layout(self):
         window = lab.create_window(320, 240, x=0, y=500)
         hack = lab.hack(["-window-id", hex(window), "--term", "2", "--ticks", "150"])

@@ -40,16 +40,23 @@ def read_ppm(path):
 class Hack:
     """A running ondelis; its stderr goes to a file."""
 
-    def __init__(self, lab, args, env=None, name="hack"):
+    def __init__(self, lab, args, env=None, name="hack", closed=None):
         self.lab = lab
         self.stderr_path = lab.path("%s-%d.err" % (name, len(lab.procs)))
         self.stdout_path = lab.path("%s-%d.out" % (name, len(lab.procs)))
         full_env = dict(lab.env)
         full_env.pop("XSCREENSAVER_WINDOW", None)
         full_env.update(env or {})
+
+        def prepare():
+            die_with_parent()
+            # A standard stream the hack starts without.
+            if closed is not None:
+                os.close(closed)
+
         with open(self.stderr_path, "wb") as err, open(self.stdout_path, "wb") as out:
             self.proc = subprocess.Popen([Paths.hack] + list(args), env=full_env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err, preexec_fn=die_with_parent)
+                                         stdout=out, stderr=err, preexec_fn=prepare)
         lab.procs.append(self.proc)
 
     def wait(self, timeout):
@@ -199,5 +206,5 @@ class Lab:
             detail = "no picture" if shown is None else "%d pixels differ" % shown.differing(expected)
             raise AssertionError("the window never showed the renderer's picture: %s" % detail)
 
-    def hack(self, args, env=None, name="hack"):
-        return Hack(self, args, env, name)
+    def hack(self, args, env=None, name="hack", closed=None):
+        return Hack(self, args, env, name, closed)

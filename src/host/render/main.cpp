@@ -20,6 +20,8 @@
 #include "host/common/arguments.h"
 #include "host/common/font.h"
 #include "host/common/random_source.h"
+#include "host/common/standard_streams.h"
+#include "host/common/term_list.h"
 #include "host/render/options.h"
 #include "host/render/output_file.h"
 #include "optics/terms.h"
@@ -40,9 +42,11 @@ constexpr const char* usageText =
     "  --size WxH       drawing area in pixels, each side 1 to 16384 (default 1024x768)\n"
     "  --dpi N          the display's dots per inch, 48 to 960, which scale the\n"
     "                   caption band and its text (default 96)\n"
-    "  --term K         first term of the table, 0 to 21 (default: chosen at random)\n"
+    "  --term K         first term, a row index 0 to 21 or its Z number such as Z4\n"
+    "                   (the list below; default: chosen at random)\n"
     "  --ticks N        number of timer ticks to run, 0 or more (default: one whole\n"
-    "                   cycle of the first term, 8 x halfHeight + 2 x sectionHalfWidth)\n"
+    "                   cycle of the first term but its last tick, which blanks the\n"
+    "                   caption: 8 x halfHeight + 2 x sectionHalfWidth - 1)\n"
     "  --settings FILE  read the settings from section [ScreenSaver.Ondelis] of\n"
     "                   this INI file, a regular file of at most 1 MiB (default:\n"
     "                   the built-in defaults)\n"
@@ -52,6 +56,9 @@ constexpr const char* usageText =
     "                   replaced only when the render succeeds\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
+    "\n"
+    "Each option is written --NAME VALUE or --NAME=VALUE, and at most once; a\n"
+    "size may also be written WXH.\n"
     "\n"
     "A render that takes longer than a second shows its progress on stderr.\n"
     "Exit status: 0 on success; 2 for a bad argument, an unreadable settings file or\n"
@@ -122,6 +129,7 @@ int run(int argc, char** argv) {
     if (options.help || options.version) {
         if (options.help) {
             std::fputs(usageText, stdout);
+            std::printf("\n%s", termListText().c_str());
         } else {
             std::printf("%s %s\n", programName, ONDELIS_VERSION);
         }
@@ -149,10 +157,14 @@ int run(int argc, char** argv) {
         return exitUsage;
     }
 
+    // By default the cycle but its last tick, which blanks the caption band:
+    // the caption still names the term of the pictures, all of them drawn
+    // but the third focal image's last row and centre mark, which that tick
+    // draws too.
     std::int64_t ticks = options.ticks;
     if (!options.ticksGiven) {
         const std::int64_t cycle = ticksPerTerm(computeLayout(options.width, options.height, options.dpi));
-        ticks = cycle > 0 ? cycle : 0;
+        ticks = cycle > 1 ? cycle - 1 : 0;
     }
 
     MemoryRaster raster(options.width, options.height, colorBlack);
@@ -184,6 +196,7 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitFailure;
     // Running out of memory must not leave the hidden file behind.
     return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv,
                                          ondelis::forgetPending);

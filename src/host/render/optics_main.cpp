@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "optics/exact_intensity.h"
+#include "host/common/standard_streams.h"
+#include "optics/exact_point.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
 
@@ -27,21 +28,25 @@ constexpr const char* usageText =
     "prints for each line the intensity |U|^2 of the defined model, a blank, and\n"
     "|U|^2 of the exact model, each with 17 significant digits.\n"
     "\n"
-    "  term   the term of the table, 0 to 21, as ondelis-render --term counts\n"
+    "  term   the term of the table: its index 0 to 21, as ondelis-render --term\n"
+    "         counts, or its Z number (Z1 to Z37, any case)\n"
     "  alpha  the aberration coefficient, the term's peak phase in radians\n"
     "  u      the defocus coordinate\n"
     "  v      the radial image-plane coordinate, 0 or more\n"
     "  phi    the azimuth in the image plane, in radians\n"
     "\n"
-    "The exact values are within 1e-9 of the pupil integral for |alpha| up to 20.\n"
-    "Blank lines are skipped. A line that is not five such numbers gets a one-line\n"
-    "error on stderr and no answer; the other lines are still answered.\n"
+    "The exact values are within 1e-12 of the pupil integral for |alpha| <= 20,\n"
+    "|u| <= 10000, v <= 5000 and any phi. A line outside that domain is refused,\n"
+    "as is one where the defined model's value overflows.\n"
+    "Blank lines are skipped. A line that is not five such numbers, or is refused,\n"
+    "gets a one-line error on stderr and no answer; the other lines are still\n"
+    "answered, in order.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when every line was answered; 1 when a line was bad or the\n"
-    "answers could not be written; 2 for a bad argument.\n";
+    "Exit status: 0 when every line was answered; 1 when a line was bad or refused,\n"
+    "or the answers could not be written; 2 for a bad argument.\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -85,14 +90,13 @@ bool readLine(std::FILE* in, std::string& line, bool& tooLong) {
 std::string quotedField(const std::string& field) { return "\"" + field.substr(0, 40) + "\""; }
 
 bool parseLine(const std::string& line, PupilAberration& aberration, double& u, double& v, double& phi,
-               std::string& error) {
+               std::string fields[6], std::string& error) {
     error.clear();
     if (line.find('\0') != std::string::npos) {
         error = "holds a zero byte";
         return false;
     }
     std::size_t at = 0;
-    std::string fields[6];
     int count = 0;
     while (count < 6 && nextField(line, at, fields[count])) ++count;
     if (count == 0) return false;
@@ -101,12 +105,9 @@ bool parseLine(const std::string& line, PupilAberration& aberration, double& u, 
         return false;
     }
     const std::string& termText = fields[0];
-    char* end = nullptr;
-    errno = 0;
-    const long term = std::strtol(termText.c_str(), &end, 10);
-    if (termText.empty() || end != termText.c_str() + termText.size() || errno != 0 || term < 0 ||
-        term >= aberrationTermCount) {
-        error = "term must be a whole number from 0 to 21, not " + quotedField(termText);
+    int term = 0;
+    if (!termIndexFromText(termText.c_str(), term)) {
+        error = "term must be 0 to 21 or a Z number such as Z4, not " + quotedField(termText);
         return false;
     }
     const char* names[4] = {"alpha", "u", "v", "phi"};
@@ -125,6 +126,29 @@ bool parseLine(const std::string& line, PupilAberration& aberration, double& u, 
     u = values[1];
     v = values[2];
     phi = values[3];
+    return true;
+}
+
+// Prints both models' values for a parsed line, or says why there are none:
+// nothing that is not a finite number is ever printed.
+bool answerLine(PupilAberration aberration, double u, double v, double phi, const std::string fields[6],
+                std::string& error) {
+    const double defined = diffractionIntensity(u, v, phi, aberration);
+    if (!std::isfinite(defined)) {
+        error = "the defined model's value overflows at alpha " + quotedField(fields[1]);
+        return false;
+    }
+    aberration.exact = true;
+    double exact = 0.0;
+    const ExactPointRefusal refusal = exactPointIntensity(u, v, phi, aberration, exact);
+    if (refusal != ExactPointRefusal::none) {
+        error = exactPointRefusalText(refusal);
+        if (refusal == ExactPointRefusal::alpha) error += ", not " + quotedField(fields[1]);
+        if (refusal == ExactPointRefusal::u) error += ", not " + quotedField(fields[2]);
+        if (refusal == ExactPointRefusal::v) error += ", not " + quotedField(fields[3]);
+        return false;
+    }
+    std::printf("%.17g %.17g\n", defined, exact);
     return true;
 }
 
@@ -152,6 +176,7 @@ int run(int argc, char** argv) {
         return exitUsage;
     }
     std::string line;
+    std::string fields[6];
     bool tooLong = false;
     bool bad = false;
     std::string error;
@@ -162,11 +187,8 @@ int run(int argc, char** argv) {
         double phi = 0.0;
         if (tooLong) {
             error = "is longer than 1024 bytes";
-        } else if (parseLine(line, aberration, u, v, phi, error)) {
-            const double defined = diffractionIntensity(u, v, phi, aberration);
-            aberration.exact = true;
-            const double exact = exactIntensity(u, v, phi, aberration);
-            std::printf("%.17g %.17g\n", defined, exact);
+        } else if (parseLine(line, aberration, u, v, phi, fields, error) &&
+                   answerLine(aberration, u, v, phi, fields, error)) {
             continue;
         }
         if (error.empty()) continue;  // a blank line
@@ -188,4 +210,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace ondelis
 
-int main(int argc, char** argv) { return ondelis::run(argc, argv); }
+int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitBadInput;
+    return ondelis::run(argc, argv);
+}

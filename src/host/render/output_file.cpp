@@ -138,7 +138,7 @@ bool openOutput(const std::string& outPath, Output& output, std::string& error) 
         return false;
     }
     if (exists && !isWritableFile(target, existing)) {
-        error = prefix + std::strerror(EACCES);
+        error = prefix + std::strerror(errno);
         return false;
     }
     std::string temporary;

@@ -58,7 +58,7 @@ void reportSaveFailure(HWND dialog, const Win32SettingsStore::WriteFailure& fail
         std::strcat(shared, settingsFile);
         appendRefusal(text, sizeof text, shared, failure.sharedError);
     }
-    if (failure.userRefused) appendRefusal(text, sizeof text, userSettingsFile, failure.userError);
+    if (failure.userRefused) appendRefusal(text, sizeof text, failure.userPath, failure.userError);
     MessageBoxA(dialog, text, "Ondelis", MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -92,12 +92,12 @@ int prepareConfigDialog(HINSTANCE) { return 1; }
 
 std::int32_t runConfigDialog(HWND parent) {
     if (!prepareConfigDialog(hostState.hostInstance)) return 0;
-    // The owner, the foreground window of a moment ago, may be gone (a
-    // launcher that closes as it starts the saver), and the platform creates
-    // no dialog over a dead owner: then it opens with none. Should the owner
-    // go between the check and the creation, the creation fails before the
-    // dialog's first message, and the dialog is opened again without it.
-    if (parent && !IsWindow(parent)) parent = nullptr;
+    // The owner, the foreground window of a moment ago, may have gone since
+    // it was chosen, and the platform creates no dialog over a dead owner:
+    // then it opens with none. Should the owner go between the check and the
+    // creation, the creation fails before the dialog's first message, and the
+    // dialog is opened again without it.
+    parent = liveWindow(parent);
     dialogInitialised = false;
     INT_PTR result =
         DialogBoxParamA(hostState.hostInstance, MAKEINTRESOURCEA(IDD_CONFIG), parent, configDialogProc, 0);

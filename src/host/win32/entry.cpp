@@ -36,9 +36,7 @@ std::int32_t runMode(const char* text) {
             case 'c':
             case 'C': {
                 ++text;
-                HWND parent = *text == ':' ? parseWindowHandle(text + 1) : nullptr;
-                if (!parent || !IsWindow(parent)) parent = GetForegroundWindow();
-                return runConfigDialog(parent);
+                return runConfigDialog(dialogOwner(*text == ':' ? parseWindowHandle(text + 1) : nullptr));
             }
             case 'a':
             case 'A':
@@ -65,10 +63,15 @@ std::int32_t runPreview(const char* text) {
     return runSaverWindow(parent);
 }
 
+HWND liveWindow(HWND window) { return window && IsWindow(window) ? window : nullptr; }
+
+HWND dialogOwner(HWND named) {
+    if (liveWindow(named)) return named;
+    return liveWindow(GetForegroundWindow());
+}
+
 std::int32_t runChangePassword(const char* text) {
-    HWND parent = parseWindowHandle(text);
-    if (!parent || !IsWindow(parent)) parent = GetForegroundWindow();
-    changePassword(parent);
+    changePassword(dialogOwner(parseWindowHandle(text)));
     return 0;
 }
 

@@ -56,7 +56,7 @@ constexpr DWORD promptDebounceMs = 200;
 // the value SetTimer returned, which for a window's timer is only said to be
 // nonzero (1 in practice); the host's own ids stay clear of such values so
 // that killing the one never kills another.
-constexpr UINT_PTR displayCheckTimerId = 0x0D15;  // the display's shape, twice a second
+constexpr UINT_PTR displayCheckTimerId = 0x0D15;   // the display's shape, twice a second
 constexpr UINT_PTR pointerTravelTimerId = 0x7A7E;  // the pointer's travel, judged once the display settled
 
 // The exit code of a mode that faulted and was caught by the guard.
@@ -68,6 +68,16 @@ std::int32_t dispatchMode(HINSTANCE instance, const char* text);
 HWND parseWindowHandle(const char* text);
 std::int32_t runPreview(const char* text);
 std::int32_t runChangePassword(const char* text);
+// The window itself while it is one; null for a handle that names no window,
+// one whose window is gone among them.
+HWND liveWindow(HWND window);
+// The owner of the dialog that /c or /a opens: the window named on the
+// command line while it is one, else the foreground window while it is one,
+// else none. The foreground window may belong to a launcher that closes as it
+// starts the saver, and the platform opens no dialog over a dead owner; as the
+// owner may still go while the dialog is prepared, the code that opens it
+// checks again with liveWindow.
+HWND dialogOwner(HWND named);
 
 // Runs mode(argument) under a structured-exception guard. A fault that escapes
 // it goes to UnhandledExceptionFilter first; when the filter hands it back,

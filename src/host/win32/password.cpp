@@ -81,8 +81,9 @@ int verifyPasswordOnClose(HWND window) {
 void changePassword(HWND parent) {
     HMODULE mpr = LoadLibraryA("MPR.DLL");
     if (!mpr) return;
+    // The owner may have gone while the library loaded.
     if (auto change = procAddress<PwdChangePasswordFn>(mpr, "PwdChangePasswordA"))
-        change("SCRSAVE", parent, 0, 0);
+        change("SCRSAVE", liveWindow(parent), 0, 0);
     FreeLibrary(mpr);
 }
 

@@ -61,21 +61,41 @@ void findUserSettingsFile() {
     wsprintfA(userSettingsFile, "%s\\%s\\%s", folder, userSettingsFolder, settingsFile);
 }
 
+// Makes one folder unless it is there already: 0, or the system's reason why
+// it cannot be made.
+DWORD makeFolder(const char* folder) {
+    if (CreateDirectoryA(folder, nullptr)) return 0;
+    const DWORD error = GetLastError();
+    // A folder that exists may still be refused, not only reported as there,
+    // where its parent is closed to the user.
+    const DWORD attributes = GetFileAttributesA(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    return error;
+}
+
 // The folders above the per-user file, so that its first write can create
-// it; each may exist already.
-void createUserSettingsFolder(const char* file) {
+// it; each may exist already. 0 when both are there; otherwise the reason
+// the first missing one could not be made, with that folder's path in
+// refused.
+DWORD createUserSettingsFolder(const char* file, char (&refused)[MAX_PATH]) {
     char folder[MAX_PATH];
     lstrcpynA(folder, file, MAX_PATH);
     char* last = lastSeparator(folder);
-    if (!last) return;
+    if (!last) return 0;
     *last = '\0';
     char* parent = lastSeparator(folder);
     if (parent && parent > folder + 2) {  // not the root of "C:\"
         *parent = '\0';
-        CreateDirectoryA(folder, nullptr);
+        const DWORD error = makeFolder(folder);
+        if (error) {
+            lstrcpynA(refused, folder, MAX_PATH);
+            return error;
+        }
         *parent = '\\';
     }
-    CreateDirectoryA(folder, nullptr);
+    const DWORD error = makeFolder(folder);
+    if (error) lstrcpynA(refused, folder, MAX_PATH);
+    return error;
 }
 
 }  // namespace
@@ -135,16 +155,23 @@ bool Win32SettingsStore::writeString(const char* section, const char* key, const
         recordFailure(true, sharedError, false, 0);
         return false;
     }
-    createUserSettingsFolder(userFile_);
+    // A folder that cannot be made is the reason, not the file that then
+    // cannot be found in it.
+    char refused[MAX_PATH] = "";
+    if (const DWORD folderError = createUserSettingsFolder(userFile_, refused)) {
+        recordFailure(true, sharedError, true, folderError, refused);
+        return false;
+    }
     if (WritePrivateProfileStringA(section, key, value, userFile_)) return true;
     recordFailure(true, sharedError, true, GetLastError());
     return false;
 }
 
 void Win32SettingsStore::recordFailure(bool sharedRefused, DWORD sharedError, bool userRefused,
-                                       DWORD userError) {
+                                       DWORD userError, const char* userPath) {
     if (failure_.failed) return;
-    failure_ = {true, sharedRefused, sharedError, userRefused, userError};
+    failure_ = {true, sharedRefused, sharedError, userRefused, userError, {}};
+    lstrcpynA(failure_.userPath, userPath ? userPath : userFile_, MAX_PATH);
 }
 
 }  // namespace ondelis

@@ -62,19 +62,23 @@ public:
     bool writeString(const char* section, const char* key, const char* value) override;
 
     // The first write that did not reach the next reader: which files
-    // refused it, with GetLastError's code for each.
+    // refused it, with GetLastError's code for each. On the per-user side
+    // what refused may be a folder that could not be made: userPath names it.
     struct WriteFailure {
         bool failed = false;
         bool sharedRefused = false;
         DWORD sharedError = 0;
         bool userRefused = false;
         DWORD userError = 0;
+        char userPath[MAX_PATH] = "";
     };
     const WriteFailure& writeFailure() const { return failure_; }
 
 private:
     const char* fileFor(const char* section, const char* key) const;
-    void recordFailure(bool sharedRefused, DWORD sharedError, bool userRefused, DWORD userError);
+    // userPath null: the per-user file itself.
+    void recordFailure(bool sharedRefused, DWORD sharedError, bool userRefused, DWORD userError,
+                       const char* userPath = nullptr);
 
     const char* sharedFile_;
     const char* userFile_;

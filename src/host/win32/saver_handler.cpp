@@ -123,28 +123,48 @@ int cellHeight(HDC dc, HGDIOBJ font) {
     return measured ? metrics.tmHeight : 0;
 }
 
-// The caption font for a monitor of dpi: the stock system font where it is
-// the system's resolution and the font's cell fits the text rectangle, so a
-// 96-DPI screen shows what it always has; otherwise the dialog font's face,
-// its cell the band's share and never taller than the rectangle.
+// The stock system font's average character width at 96 DPI, in its cell of
+// captionCellHeight rows. The caption font keeps that shape at every size.
+constexpr int referenceAverageCharWidth = 7;
+
+// The caption font for a monitor of dpi: the stock system font at 96 DPI
+// where its cell fits the text rectangle, so such a screen shows what it
+// always has; otherwise the dialog font's face in the system font's weight,
+// its cell the band's share and never taller than the rectangle, and its
+// average width as much of its cell as the stock font's is at 96 DPI. The
+// stock font is no choice at any other resolution, even the system's own: its
+// glyphs may grow taller with it and stay as wide, which squeezes the
+// captions sideways.
 HFONT captionFontFor(HDC dc, int dpi, int band) {
     const int room = band - 2;
     HGDIOBJ stock = GetStockObject(SYSTEM_FONT);
-    if (dpi == GetDeviceCaps(dc, LOGPIXELSY) && cellHeight(dc, stock) <= room) return nullptr;
+    if (dpi == referenceDpi && cellHeight(dc, stock) <= room) return nullptr;
     LOGFONTW face = {};
     if (!GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face)) return nullptr;
     LOGFONTW system = {};
     if (GetObjectW(stock, sizeof system, &system)) face.lfWeight = system.lfWeight;
-    face.lfWidth = 0;
     face.lfCharSet = DEFAULT_CHARSET;
     face.lfQuality = DEFAULT_QUALITY;
     int height = captionCellHeightAt(dpi);
     for (int attempt = 0; attempt < 8 && height > 0; ++attempt) {
         face.lfHeight = height;  // positive: the whole cell
+        face.lfWidth = 0;
         HFONT font = CreateFontIndirectW(&face);
         if (!font) return nullptr;
         const int cell = cellHeight(dc, font);
-        if (cell > 0 && cell <= room) return font;
+        if (cell > 0 && cell <= room) {
+            // The width follows the cell the face really gave, which may
+            // be a row short of the one asked for.
+            face.lfWidth = std::max(1, cell * referenceAverageCharWidth / captionCellHeight);
+            HFONT shaped = CreateFontIndirectW(&face);
+            const int shapedCell = shaped ? cellHeight(dc, shaped) : 0;
+            if (shapedCell > 0 && shapedCell <= room) {
+                DeleteObject(font);
+                return shaped;
+            }
+            if (shaped) DeleteObject(shaped);
+            return font;
+        }
         DeleteObject(font);
         height -= std::max(1, cell - room);
     }

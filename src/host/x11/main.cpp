@@ -16,8 +16,10 @@
 #include "animation/layout.h"
 #include "animation/memory_raster.h"
 #include "host/common/arguments.h"
-#include "host/common/random_source.h"
 #include "host/common/font.h"
+#include "host/common/random_source.h"
+#include "host/common/standard_streams.h"
+#include "host/common/term_list.h"
 #include "host/x11/options.h"
 #include "host/x11/tick_pace.h"
 
@@ -62,6 +64,7 @@ int readOptions(int argc, char** argv, HackOptions& options) {
     }
     if (options.help) {
         std::fputs(hackUsageText, stdout);
+        std::printf("\n%s", termListText().c_str());
         return std::fflush(stdout) == 0 ? 0 : exitFailure;
     }
     if (options.version) {
@@ -172,7 +175,8 @@ void startDrawing(Hack& hack) {
     const HackOptions& options = hack.options;
     scene.dpi = displayDpi(hack.display);
     hack.font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(scene.dpi));
-    if (hack.font == nullptr) printError("warning: no sans font with Greek letters found; captions stay blank");
+    if (hack.font == nullptr)
+        printError("warning: no sans font with Greek letters found; captions stay blank");
     if (options.fps) hack.frameRateFont = FreeTypeFont::openSansWithGreek(frameRateHeight);
 
     const int width = hack.attributes.width;
@@ -206,10 +210,10 @@ Pending readEvents(Hack& hack) {
         switch (event.type) {
             case Expose:
                 if (event.xexpose.window == target.window) {
-                    pending.exposed = unite(pending.exposed,
-                                            DirtyRect{event.xexpose.x, event.xexpose.y,
-                                                      event.xexpose.x + event.xexpose.width,
-                                                      event.xexpose.y + event.xexpose.height});
+                    pending.exposed =
+                        unite(pending.exposed, DirtyRect{event.xexpose.x, event.xexpose.y,
+                                                         event.xexpose.x + event.xexpose.width,
+                                                         event.xexpose.y + event.xexpose.height});
                 }
                 break;
             case ConfigureNotify:
@@ -243,7 +247,8 @@ Pending readEvents(Hack& hack) {
 // A new size starts the scene again; what was exposed is sent again.
 void applyEvents(Hack& hack, Pending& pending) {
     Scene& scene = hack.scene;
-    if (pending.resized && (pending.width != scene.raster->width() || pending.height != scene.raster->height())) {
+    if (pending.resized &&
+        (pending.width != scene.raster->width() || pending.height != scene.raster->height())) {
         const std::int32_t term = scene.state.termIndex;
         endScene(scene);
         startScene(scene, hack.options.settings, hack.font.get(), pending.width, pending.height, term);
@@ -385,5 +390,6 @@ int run(int argc, char** argv) {
 }  // namespace ondelis
 
 int main(int argc, char** argv) {
+    if (!ondelis::fillClosedStandardStreams(ondelis::programName)) return ondelis::exitFailure;
     return ondelis::runUnlessOutOfMemory(ondelis::programName, ondelis::run, argc, argv);
 }

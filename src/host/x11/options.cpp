@@ -41,7 +41,8 @@ const char* const hackUsageText =
     "  --optics exact|defined  the exact diffraction integral, or the saver's\n"
     "                          defined approximation (defined)\n"
     "\n"
-    "  --term K         the first term, 0 to 21 (default: chosen at random)\n"
+    "  --term K         the first term, a row index 0 to 21 or its Z number such as\n"
+    "                   Z4 (the list below; default: chosen at random)\n"
     "  --ticks N        stop drawing after N ticks of 10 ms and keep the picture\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
@@ -256,12 +257,15 @@ bool parseHackOptions(int argc, char** argv, HackOptions& options, std::string& 
             }
             options.settings.exactOptics = value == "exact" ? 1 : 0;
         } else if (name == "-term") {
-            if (!parseCount(value, aberrationTermCount - 1, number)) {
-                error = argument + " needs a whole number from 0 to 21, not " + quoted(value);
+            int index = 0;
+            if (!termIndexFromText(value.c_str(), index)) {
+                error = argument +
+                        " needs a row index from 0 to 21 or a Z number of the table such as Z4, not " +
+                        quoted(value);
                 return false;
             }
             options.termGiven = true;
-            options.term = static_cast<std::int32_t>(number);
+            options.term = index;
         } else {
             if (!parseCount(value, INT64_MAX, number)) {
                 error = argument + " needs a whole number of 0 or more, not " + quoted(value);

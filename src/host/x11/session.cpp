@@ -51,6 +51,16 @@ int lostConnection(Display*) {
 
 namespace {
 
+// A stop request is acted on between ticks. A server that has stopped
+// reading holds the hack in a write that Xlib never gives up, so a timer
+// started with the request ends it from the signal after this grace, the
+// rest of the picture unsent.
+constexpr long stopGraceNanoseconds = 500000000;
+timer_t stopTimer;
+volatile std::sig_atomic_t stopTimerState = 0;  // 0 none, 1 made, 2 running
+
+void onStalledStop(int) { _exit(0); }
+
 void onSignal(int) {
     stopRequested = 1;
     const int saved = errno;
@@ -58,6 +68,13 @@ void onSignal(int) {
     // A full pipe already holds a wake-up, so a failed write loses nothing.
     const ssize_t written = write(signalPipe[1], &byte, 1);
     static_cast<void>(written);
+    // Started once: further signals do not put the end off.
+    if (stopTimerState == 1) {
+        stopTimerState = 2;
+        itimerspec grace{};
+        grace.it_value.tv_nsec = stopGraceNanoseconds;
+        timer_settime(stopTimer, 0, &grace, nullptr);
+    }
     errno = saved;
 }
 
@@ -69,11 +86,28 @@ bool installSignals() {
         fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
         fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
+    struct sigaction stalled {};
+    stalled.sa_handler = onStalledStop;
+    sigemptyset(&stalled.sa_mask);
+    sigevent expiry{};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGALRM;
+    if (sigaction(SIGALRM, &stalled, nullptr) != 0 ||
+        timer_create(CLOCK_MONOTONIC, &expiry, &stopTimer) != 0) {
+        return false;
+    }
+    stopTimerState = 1;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // The timer's signal must arrive even if whoever started the hack left
+    // it blocked.
+    sigset_t expiring;
+    sigemptyset(&expiring);
+    sigaddset(&expiring, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &expiring, nullptr);
     return true;
 }
 

@@ -37,7 +37,9 @@ int lostConnection(Display*);
 
 // SIGTERM and SIGINT reach the loop through a pipe, so a signal that comes
 // just before the loop waits still wakes it, and through a flag that the
-// loop reads between events, so that no queue of events holds it up.
+// loop reads between events, so that no queue of events holds it up. Where
+// the loop has not ended the hack half a second after the first of them (a
+// stalled server holds it in a write), the hack ends there, with status 0.
 extern int signalPipe[2];
 extern volatile std::sig_atomic_t stopRequested;
 bool installSignals();
