@@ -7,7 +7,8 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 native_packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libpng-dev
-                 libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core)
+                 libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
+                 python3-dev python3-pybind11 python3-numpy python3-pytest)
 # The X screen saver hack, its tests on Xvfb and the real daemon (also on two
 # heads of an Xorg dummy server), and its Debian package, with the checkers
 # its tests run; MATE's screen saver on a session bus, with the menu library

@@ -108,53 +108,107 @@ struct Complex {
 
 Complex times(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 
-// U at one point by an N-node rule. cosKmPhi[k] = cos(k m phi).
-Complex pupilSum(const Rule& rule, std::int32_t n, std::int32_t m, double alpha, double u, double v,
-                 std::int32_t harmonics, const std::vector<double>& cosKmPhi) {
+// What one rule's nodes contribute at any v for one aberration and u: the
+// factors of each node but J_km(v rho), in the order the sums take them.
+struct PlaneNodes {
+    const Rule* rule = nullptr;
+    std::vector<double> rho;       // sqrt(t_j)
+    std::vector<Complex> defocus;  // exp(-i u t_j / 2)
+    std::vector<double> weighted;  // m > 0: w_j J_k(alpha R_j) at j * harmonics + k
+    std::vector<Complex> term;     // m = 0: exp(i alpha R_j) exp(-i u t_j / 2)
+};
+
+PlaneNodes planeNodes(const Rule& rule, std::int32_t n, std::int32_t m, double alpha, double u,
+                      std::int32_t harmonics) {
     using namespace elementary_detail;
-    const auto count = static_cast<std::int32_t>(rule.t.size());
+    PlaneNodes nodes;
+    nodes.rule = &rule;
+    const auto count = rule.t.size();
     const auto hs = static_cast<std::size_t>(harmonics);
-    std::vector<double> x(static_cast<std::size_t>(count));
-    for (std::int32_t j = 0; j < count; ++j)
-        x[static_cast<std::size_t>(j)] = v * std::sqrt(rule.t[static_cast<std::size_t>(j)]);
-    const std::int32_t orders = m == 0 ? 1 : harmonics;
-    std::vector<double> besselV(static_cast<std::size_t>(count) * static_cast<std::size_t>(orders));
-    besselJMultiples(x.data(), count, m == 0 ? 1 : m, orders, besselV.data());
+    nodes.rho.resize(count);
+    nodes.defocus.resize(count);
+    if (m == 0) {
+        nodes.term.resize(count);
+    } else {
+        nodes.weighted.resize(count * hs);
+    }
     std::vector<double> besselA(hs);
-    std::vector<Complex> sums(hs, Complex{0.0, 0.0});
-    for (std::int32_t j = 0; j < count; ++j) {
-        const auto sj = static_cast<std::size_t>(j);
-        const double t = rule.t[sj];
-        const double w = rule.w[sj];
+    for (std::size_t j = 0; j < count; ++j) {
+        const double t = rule.t[j];
+        nodes.rho[j] = std::sqrt(t);
         // exp(-i u t / 2) with u t / 2 in two parts: cos(hi + lo) = cos hi - lo sin hi.
         const Pair p = twoProduct(0.5 * u, t);
         const double ch = cosine(p.hi);
         const double sh = sine(p.hi);
-        const Complex defocus{ch - p.lo * sh, -(sh + p.lo * ch)};
+        nodes.defocus[j] = {ch - p.lo * sh, -(sh + p.lo * ch)};
         const double phase = alpha * radialAccurate(t, m, n);
-        const double* jv = besselV.data() + sj * static_cast<std::size_t>(orders);
         if (m == 0) {
-            const Complex term = times({cosine(phase), sine(phase)}, defocus);
-            const double scale = w * jv[0];
+            nodes.term[j] = times({cosine(phase), sine(phase)}, nodes.defocus[j]);
+            continue;
+        }
+        besselJAll(phase, harmonics - 1, besselA.data());
+        for (std::size_t k = 0; k < hs; ++k) nodes.weighted[j * hs + k] = rule.w[j] * besselA[k];
+    }
+    return nodes;
+}
+
+// The sums S_k of U at v, k < harmonics (one for m = 0), j ascending.
+// besselV is scratch.
+// J_km(v rho_j) at j * orders + k: the Bessel values of a rule at v, for
+// any u.
+std::int32_t besselOrders(std::int32_t m, std::int32_t harmonics) { return m == 0 ? 1 : harmonics; }
+
+void besselRowOf(const Rule& rule, std::int32_t m, double v, std::int32_t harmonics, double* row) {
+    const auto count = static_cast<std::int32_t>(rule.t.size());
+    std::vector<double> x(static_cast<std::size_t>(count));
+    for (std::size_t j = 0; j < x.size(); ++j) x[j] = v * std::sqrt(rule.t[j]);
+    besselJMultiples(x.data(), count, m == 0 ? 1 : m, besselOrders(m, harmonics), row);
+}
+
+// The sums S_k of U from a rule's Bessel values at a v, k < harmonics (one
+// for m = 0), j ascending.
+void sumsFromRow(const PlaneNodes& nodes, std::int32_t m, std::int32_t harmonics, const double* besselV,
+                 Complex* sums) {
+    const auto hs = static_cast<std::size_t>(harmonics);
+    const auto orders = static_cast<std::size_t>(besselOrders(m, harmonics));
+    const std::size_t used = m == 0 ? 1 : hs;
+    for (std::size_t k = 0; k < used; ++k) sums[k] = Complex{0.0, 0.0};
+    for (std::size_t j = 0; j < nodes.rho.size(); ++j) {
+        const double* jv = besselV + j * orders;
+        if (m == 0) {
+            const Complex term = nodes.term[j];
+            const double scale = nodes.rule->w[j] * jv[0];
             sums[0].re = sums[0].re + scale * term.re;
             sums[0].im = sums[0].im + scale * term.im;
             continue;
         }
-        besselJAll(phase, harmonics - 1, besselA.data());
+        const Complex defocus = nodes.defocus[j];
+        const double* weighted = nodes.weighted.data() + j * hs;
         for (std::size_t k = 0; k < hs; ++k) {
-            const double scale = w * besselA[k] * jv[k];
+            const double scale = weighted[k] * jv[k];
             sums[k].re = sums[k].re + scale * defocus.re;
             sums[k].im = sums[k].im + scale * defocus.im;
         }
     }
+}
+
+// The sums at v. besselV is scratch.
+void nodeSums(const PlaneNodes& nodes, std::int32_t m, double v, std::int32_t harmonics,
+              std::vector<double>& besselV, Complex* sums) {
+    besselV.resize(nodes.rho.size() * static_cast<std::size_t>(besselOrders(m, harmonics)));
+    besselRowOf(*nodes.rule, m, v, harmonics, besselV.data());
+    sumsFromRow(nodes, m, harmonics, besselV.data(), sums);
+}
+
+// U = S_0 + sum_k 2 i^(k (1 - m)) cos(k m phi) S_k. cosKmPhi[k] = cos(k m phi).
+Complex combine(const Complex* sums, std::int32_t m, std::int32_t harmonics, const double* cosKmPhi) {
     if (m == 0) return sums[0];
-    // U = S_0 + sum_k 2 i^(k (1 - m)) cos(k m phi) S_k.
     Complex total = sums[0];
     const std::int32_t turn = ((1 - m) % 4 + 4) % 4;
-    for (std::size_t k = 1; k < hs; ++k) {
+    for (std::int32_t k = 1; k < harmonics; ++k) {
         const double f = 2.0 * cosKmPhi[k];
         const Complex s{f * sums[k].re, f * sums[k].im};
-        switch ((static_cast<std::int32_t>(k) * turn) & 3) {
+        switch ((k * turn) & 3) {
             case 0:
                 total = {total.re + s.re, total.im + s.im};
                 break;
@@ -170,6 +224,42 @@ Complex pupilSum(const Rule& rule, std::int32_t n, std::int32_t m, double alpha,
         }
     }
     return total;
+}
+
+// U at one point by an N-node rule. cosKmPhi[k] = cos(k m phi).
+Complex pupilSum(const Rule& rule, std::int32_t n, std::int32_t m, double alpha, double u, double v,
+                 std::int32_t harmonics, const std::vector<double>& cosKmPhi) {
+    const PlaneNodes nodes = planeNodes(rule, n, m, alpha, u, harmonics);
+    std::vector<double> besselV;
+    std::vector<Complex> sums(static_cast<std::size_t>(harmonics));
+    nodeSums(nodes, m, v, harmonics, besselV, sums.data());
+    return combine(sums.data(), m, harmonics, cosKmPhi.data());
+}
+
+// cos(k m phi) from exp(i phi), whose cos and sin reduce phi exactly at any
+// size, raised to the power k m: no rounded product m phi.
+void harmonicCosines(std::int32_t m, double phi, std::int32_t harmonics, double* cosKmPhi) {
+    for (std::int32_t k = 0; k < harmonics; ++k) cosKmPhi[k] = 1.0;
+    if (m == 0) return;
+    const Complex once{cosine(phi), sine(phi)};
+    Complex step{1.0, 0.0};
+    for (std::int32_t i = 0; i < m; ++i) step = times(step, once);
+    Complex power{1.0, 0.0};
+    for (std::int32_t k = 1; k < harmonics; ++k) {
+        power = times(power, step);
+        cosKmPhi[k] = power.re;
+    }
+}
+
+// Harmonic k adds at most 2 |J_k(alpha R)| <= 2 (|alpha| / 2)^k / k!, and
+// past k > |alpha| the bounds fall faster than geometrically.
+std::int32_t harmonicsFor(std::int32_t m, double alpha) {
+    std::int32_t harmonics = 1;
+    if (m != 0) {
+        while (besselBound(std::fabs(alpha), harmonics) >= 1e-18 || harmonics <= std::fabs(alpha))
+            ++harmonics;
+    }
+    return harmonics;
 }
 
 // The nodes a point needs, from the oscillation of each factor in t: the
@@ -205,26 +295,9 @@ ExactPointRefusal exactPointIntensity(double u, double v, double phi, const Pupi
     if (v > exactPointVLimit) return ExactPointRefusal::v;
     const std::int32_t n = aberration.n;
     const std::int32_t m = aberration.m;
-    // Harmonic k adds at most 2 |J_k(alpha R)| <= 2 (|alpha| / 2)^k / k!, and
-    // past k > |alpha| the bounds fall faster than geometrically.
-    std::int32_t harmonics = 1;
-    if (m != 0) {
-        while (besselBound(std::fabs(alpha), harmonics) >= 1e-18 || harmonics <= std::fabs(alpha))
-            ++harmonics;
-    }
-    // cos(k m phi) from exp(i phi), whose cos and sin reduce phi exactly at
-    // any size, raised to the power k m: no rounded product m phi.
-    std::vector<double> cosKmPhi(static_cast<std::size_t>(harmonics), 1.0);
-    if (m != 0) {
-        const Complex once{cosine(phi), sine(phi)};
-        Complex step{1.0, 0.0};
-        for (std::int32_t i = 0; i < m; ++i) step = times(step, once);
-        Complex power{1.0, 0.0};
-        for (std::size_t k = 1; k < cosKmPhi.size(); ++k) {
-            power = times(power, step);
-            cosKmPhi[k] = power.re;
-        }
-    }
+    const std::int32_t harmonics = harmonicsFor(m, alpha);
+    std::vector<double> cosKmPhi(static_cast<std::size_t>(harmonics));
+    harmonicCosines(m, phi, harmonics, cosKmPhi.data());
     std::int32_t count = firstCount(n, alpha, u, v);
     Complex before = pupilSum(ruleOf(count), n, m, alpha, u, v, harmonics, cosKmPhi);
     while (count < largestCount) {
@@ -237,6 +310,126 @@ ExactPointRefusal exactPointIntensity(double u, double v, double phi, const Pupi
         before = after;
     }
     return ExactPointRefusal::unsettled;
+}
+
+struct ExactPointPlane::Nodes {
+    std::map<std::int32_t, PlaneNodes> byCount;
+    std::vector<double> besselV;
+    std::vector<Complex> before;
+    std::vector<Complex> after;
+    std::vector<double> cosKmPhi;
+};
+
+ExactPointPlane::ExactPointPlane(const PupilAberration& aberration, double u)
+    : n_(aberration.n),
+      m_(aberration.m),
+      alpha_(aberration.coefficient),
+      u_(u),
+      harmonics_(harmonicsFor(aberration.m, aberration.coefficient)),
+      nodes_(new Nodes) {
+    const auto hs = static_cast<std::size_t>(harmonics_);
+    nodes_->before.resize(hs);
+    nodes_->after.resize(hs);
+    nodes_->cosKmPhi.resize(hs);
+}
+
+ExactPointPlane::~ExactPointPlane() = default;
+
+namespace {
+
+const PlaneNodes& nodesOf(std::map<std::int32_t, PlaneNodes>& byCount, std::int32_t count, std::int32_t n,
+                          std::int32_t m, double alpha, double u, std::int32_t harmonics) {
+    const auto found = byCount.find(count);
+    if (found != byCount.end()) return found->second;
+    return byCount.emplace(count, planeNodes(ruleOf(count), n, m, alpha, u, harmonics)).first->second;
+}
+
+// |cos(k m phi)| <= 1: the change of U at any phi is at most this.
+double changeAtAnyPhi(const std::vector<Complex>& a, const std::vector<Complex>& b, std::int32_t used) {
+    double change = 0.0;
+    for (std::int32_t k = 0; k < used; ++k) {
+        const auto sk = static_cast<std::size_t>(k);
+        const double d = std::hypot(a[sk].re - b[sk].re, a[sk].im - b[sk].im);
+        change = change + (k == 0 ? d : 2.0 * d);
+    }
+    return change;
+}
+
+}  // namespace
+
+std::int32_t ExactPointPlane::firstRule(double v) const { return nextCount(firstCount(n_, alpha_, u_, v)); }
+
+void ExactPointPlane::sumsByRule(std::int32_t count, double v, double* out) {
+    Nodes& nodes = *nodes_;
+    nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
+             nodes.after.data());
+    const std::int32_t used = m_ == 0 ? 1 : harmonics_;
+    for (std::int32_t k = 0; k < used; ++k) {
+        out[2 * k] = nodes.after[static_cast<std::size_t>(k)].re;
+        out[2 * k + 1] = nodes.after[static_cast<std::size_t>(k)].im;
+    }
+}
+
+std::size_t ExactPointPlane::besselRowSize(std::int32_t count) const {
+    return static_cast<std::size_t>(count) * static_cast<std::size_t>(besselOrders(m_, harmonics_));
+}
+
+void ExactPointPlane::besselRow(std::int32_t count, double v, double* row) const {
+    besselRowOf(ruleOf(count), m_, v, harmonics_, row);
+}
+
+void ExactPointPlane::sumsByRow(std::int32_t count, const double* row, double* out) {
+    Nodes& nodes = *nodes_;
+    sumsFromRow(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, harmonics_, row,
+                nodes.after.data());
+    const std::int32_t used = m_ == 0 ? 1 : harmonics_;
+    for (std::int32_t k = 0; k < used; ++k) {
+        out[2 * k] = nodes.after[static_cast<std::size_t>(k)].re;
+        out[2 * k + 1] = nodes.after[static_cast<std::size_t>(k)].im;
+    }
+}
+
+bool ExactPointPlane::firstRuleSettles(double v) {
+    Nodes& nodes = *nodes_;
+    const std::int32_t count = firstCount(n_, alpha_, u_, v);
+    nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
+             nodes.before.data());
+    nodeSums(nodesOf(nodes.byCount, nextCount(count), n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_,
+             nodes.besselV, nodes.after.data());
+    return changeAtAnyPhi(nodes.after, nodes.before, m_ == 0 ? 1 : harmonics_) <= agreement;
+}
+
+bool ExactPointPlane::sums(double v, double* out) {
+    Nodes& nodes = *nodes_;
+    std::int32_t count = firstCount(n_, alpha_, u_, v);
+    nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_, nodes.besselV,
+             nodes.before.data());
+    const std::int32_t used = m_ == 0 ? 1 : harmonics_;
+    while (count < largestCount) {
+        count = nextCount(count);
+        nodeSums(nodesOf(nodes.byCount, count, n_, m_, alpha_, u_, harmonics_), m_, v, harmonics_,
+                 nodes.besselV, nodes.after.data());
+        const double change = changeAtAnyPhi(nodes.after, nodes.before, used);
+        std::swap(nodes.before, nodes.after);
+        if (change <= agreement) {
+            for (std::int32_t k = 0; k < used; ++k) {
+                out[2 * k] = nodes.before[static_cast<std::size_t>(k)].re;
+                out[2 * k + 1] = nodes.before[static_cast<std::size_t>(k)].im;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+double ExactPointPlane::intensity(const double* sums, double phi) {
+    std::vector<double>& cosKmPhi = nodes_->cosKmPhi;
+    harmonicCosines(m_, phi, harmonics_, cosKmPhi.data());
+    const std::int32_t used = m_ == 0 ? 1 : harmonics_;
+    std::vector<Complex>& s = nodes_->after;
+    for (std::int32_t k = 0; k < used; ++k) s[static_cast<std::size_t>(k)] = {sums[2 * k], sums[2 * k + 1]};
+    const Complex total = combine(s.data(), m_, harmonics_, cosKmPhi.data());
+    return total.re * total.re + total.im * total.im;
 }
 
 std::string exactPointRefusalText(ExactPointRefusal refusal) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "optics/intensity.h"
@@ -32,6 +34,50 @@ enum class ExactPointRefusal {
 // |U(u, v, phi)|^2 in `value`, or a refusal and no value. Any finite phi.
 ExactPointRefusal exactPointIntensity(double u, double v, double phi, const PupilAberration& aberration,
                                       double& value);
+
+// The same values for many points of one aberration and u (a focal image,
+// a section's column): for each v the sums of U's harmonics by the rules of
+// the same ladder, each rule's node factors made once, and the rules taken as
+// settled when U agrees to the same 1e-14 at every phi at once. A point's U
+// is then within about 1e-14 of exactPointIntensity's.
+class ExactPointPlane {
+public:
+    // An aberration and u inside the domain.
+    ExactPointPlane(const PupilAberration& aberration, double u);
+    ~ExactPointPlane();
+    ExactPointPlane(const ExactPointPlane&) = delete;
+    ExactPointPlane& operator=(const ExactPointPlane&) = delete;
+
+    // Doubles that sums writes: the real and imaginary part of each harmonic.
+    std::size_t sumsSize() const { return 2 * static_cast<std::size_t>(harmonics_); }
+    // The sums at v, 0 <= v within the domain, by the first rule of the
+    // ladder that agrees with the one before it; false when none did (never
+    // seen inside the domain).
+    bool sums(double v, double* out);
+    // The rule exactPointIntensity answers v with when its first check
+    // passes, and the sums at v by that rule alone: for such points U has
+    // the bits exactPointIntensity's has.
+    std::int32_t firstRule(double v) const;
+    void sumsByRule(std::int32_t count, double v, double* out);
+    // The same from a rule's Bessel values at v, which are the same for
+    // every u and aberration of the same m and harmonics.
+    std::size_t besselRowSize(std::int32_t count) const;
+    void besselRow(std::int32_t count, double v, double* row) const;
+    void sumsByRow(std::int32_t count, const double* row, double* out);
+    // Whether firstRule(v) agrees at v with the rule before it, at every phi.
+    bool firstRuleSettles(double v);
+    // |U|^2 at phi from the sums at a v.
+    double intensity(const double* sums, double phi);
+
+private:
+    struct Nodes;
+    std::int32_t n_;
+    std::int32_t m_;
+    double alpha_;
+    double u_;
+    std::int32_t harmonics_;
+    std::unique_ptr<Nodes> nodes_;
+};
 
 // A one-line reason for a refusal, naming the limit: "u must be within
 // -10000 to 10000 for the exact model", without the offending text.

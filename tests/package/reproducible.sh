@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release twice from the current commit, in two fresh clones at
-# different paths, and checks that dist/ holds exactly the five artefacts with
+# different paths, and checks that dist/ holds exactly the six artefacts with
 # the same bytes both times. Only what is committed is built.
 set -euo pipefail
 
@@ -31,7 +31,7 @@ first="$work/first/dist"
 second="$work/second/at/another/depth/dist"
 version="$(sed -n 's/^project(Ondelis VERSION \([0-9.]*\).*/\1/p' "$work/first/CMakeLists.txt")"
 expected="$(printf '%s\n' Ondelis-Setup-$version.exe Ondelis.scr SHA256SUMS "ondelis_${version}_amd64.deb" \
-    "ondelis_${version}_arm64.deb" | sort)"
+    "ondelis_${version}_arm64.deb" "python3-ondelis_${version}_amd64.deb" | sort)"
 status=0
 for dist in "$first" "$second"; do
     if [ "$(ls -A "$dist" | sort)" != "$expected" ]; then

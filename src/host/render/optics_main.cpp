@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/common/standard_streams.h"
+#include "host/render/optics_grids.h"
 #include "optics/exact_point.h"
 #include "optics/intensity.h"
 #include "optics/terms.h"
@@ -41,6 +42,10 @@ constexpr const char* usageText =
     "Blank lines are skipped. A line that is not five such numbers, or is refused,\n"
     "gets a one-line error on stderr and no answer; the other lines are still\n"
     "answered, in order.\n"
+    "\n"
+    "  ondelis-optics image ...    writes a whole focal image as a .npy file\n"
+    "  ondelis-optics section ...  writes a through-focus section as a .npy file\n"
+    "                              (see their --help: ondelis-optics image --help)\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -160,6 +165,8 @@ std::string printable(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "image") == 0 || std::strcmp(argv[1], "section") == 0))
+        return runGridCommand(argc - 1, argv + 1);
     if (argc > 1) {
         const std::string option = argv[1];
         if (argc == 2 && (option == "--help" || option == "-h")) {

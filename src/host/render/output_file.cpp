@@ -11,10 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "host/common/arguments.h"
-#include "host/render/png_writer.h"
 #include "settings/file_replace.h"
 
 namespace ondelis {
@@ -195,7 +195,7 @@ bool openOutput(const std::string& outPath, Output& output, std::string& error) 
 // Writes the picture where openOutput said and closes the descriptor. False
 // with errno set when that failed; an existing output then stays as it was,
 // but for a rewrite in place that failed after it had begun.
-bool writeOutput(const MemoryRaster& raster, const Output& output) {
+bool writeOutputWith(const Output& output, const std::function<bool(std::FILE*)>& write) {
     if (!output.inPlace) {
         std::FILE* stream = fdopen(output.descriptor, "wb");
         if (stream == nullptr) {
@@ -205,7 +205,7 @@ bool writeOutput(const MemoryRaster& raster, const Output& output) {
             errno = error;
             return false;
         }
-        bool ok = writePng(raster, stream) && fsync(fileno(stream)) == 0;
+        bool ok = write(stream) && fsync(fileno(stream)) == 0;
         int error = errno;
         if (std::fclose(stream) != 0 && ok) {
             ok = false;
@@ -225,7 +225,7 @@ bool writeOutput(const MemoryRaster& raster, const Output& output) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&buffer, &size);
-    bool ok = memory != nullptr && writePng(raster, memory);
+    bool ok = memory != nullptr && write(memory);
     int error = errno;
     if (memory != nullptr && std::fclose(memory) != 0 && ok) {
         ok = false;

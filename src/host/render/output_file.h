@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "animation/memory_raster.h"
+#include "host/render/png_writer.h"
 
 namespace ondelis {
 
@@ -31,9 +34,15 @@ void forgetPending();
 // is never opened.
 bool openOutput(const std::string& outPath, Output& output, std::string& error);
 
-// Writes the picture where openOutput said and closes the descriptor. False
+// Writes what write puts on the stream it is given (false when that failed)
+// where openOutput said, and closes the descriptor. False
 // with errno set when that failed; an existing output then stays as it was,
 // but for a rewrite in place that failed after it had begun.
-bool writeOutput(const MemoryRaster& raster, const Output& output);
+bool writeOutputWith(const Output& output, const std::function<bool(std::FILE*)>& write);
+
+// The same for a picture, as PNG.
+inline bool writeOutput(const MemoryRaster& raster, const Output& output) {
+    return writeOutputWith(output, [&raster](std::FILE* stream) { return writePng(raster, stream); });
+}
 
 }  // namespace ondelis
