@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "animation/animation.h"
@@ -44,28 +45,37 @@ void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t
 
 namespace {
 
-// Three lines in the band: name (yellow), indices (magenta) and formula
-// (cyan). The indices rectangle overlaps the formula's, which is drawn last.
+// Three fields in the band: name (yellow), indices (magenta) and formula
+// (cyan), placed by the indices' width in the band's font. A field whose room
+// is narrower than an ellipsis is left out rather than shown as part of one.
 void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const char* aberrationText,
                    const AberrationTerm& term) {
-    const std::int32_t unitX = layout.unitX;
     const std::int32_t bottom = layout.captionBand - 2;
-    char captionText[captionTextSize];
+    char name[captionTextSize];
+    char indices[captionTextSize];
+    char formula[captionTextSize];
+    formatNameCaption(name, term.name);
+    formatIndicesCaption(indices, term.n, term.m);
+    formatFormulaCaption(formula, aberrationText, term.formula);
 
     surface.selectSystemFont();
     surface.setBackgroundColor(colorBlack);
-
-    formatNameCaption(captionText, term.name);
-    surface.setTextColor(colorYellow);
-    surface.drawText(captionText, TextRect{0, 0, 2 * unitX - 1, bottom});
-
-    formatIndicesCaption(captionText, term.n, term.m);
-    surface.setTextColor(colorMagenta);
-    surface.drawText(captionText, TextRect{2 * unitX, 0, (7 * unitX) / 2 - 1, bottom});
-
-    formatFormulaCaption(captionText, aberrationText, term.formula);
-    surface.setTextColor(colorCyan);
-    surface.drawText(captionText, TextRect{3 * unitX, 0, 6 * unitX - 1, bottom});
+    const CaptionPlaces places = placeCaptions(layout, surface.textWidth(indices));
+    const int ellipsisWidth = surface.textWidth("...");
+    const struct {
+        const char* text;
+        Color color;
+        CaptionSpan span;
+    } fields[] = {
+        {name, colorYellow, places.name},
+        {indices, colorMagenta, places.indices},
+        {formula, colorCyan, places.formula},
+    };
+    for (const auto& field : fields) {
+        if (field.span.right - field.span.left < std::max(1, ellipsisWidth)) continue;
+        surface.setTextColor(field.color);
+        surface.drawText(field.text, TextRect{field.span.left, 0, field.span.right, bottom});
+    }
 }
 
 }  // namespace

@@ -4,14 +4,6 @@
 
 namespace ondelis {
 
-namespace {
-
-// The wavefront map draws its legend only when this many rows or more lie
-// between the disc's radius and the half height.
-constexpr std::int32_t legendRowsNeeded = 4;
-
-}  // namespace
-
 std::int32_t clampDpi(std::int64_t dpi) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(dpi, minimumDpi, maximumDpi));
 }
@@ -74,6 +66,39 @@ bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int
     const std::int64_t r = box.bottom - 1 - layout.mapCenterY;
     const std::int64_t radius = layout.mapRadius;
     return c < 0 && r < 0 && c * c + r * r > radius * radius;
+}
+
+CaptionPlaces placeCaptions(const ScreenLayout& layout, std::int32_t indicesWidth) {
+    const std::int32_t unitX = layout.unitX;
+    const std::int32_t end = 6 * unitX - 1;
+    CaptionPlaces places;
+    if (indicesWidth < unitX) {
+        places.name = {0, 2 * unitX - 1};
+        places.indices = {2 * unitX, (7 * unitX) / 2 - 1};
+        places.formula = {3 * unitX, end};
+        return places;
+    }
+    const std::int32_t gap = layout.captionBand / 2;
+    const std::int32_t left = std::max(0, std::min(2 * unitX, end - indicesWidth));
+    const auto formulaLeft = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(left) + indicesWidth + gap, INT32_MAX));
+    places.name = {0, left - gap};
+    // Its rectangle reaches the formula's, so that no host's rounding of the
+    // measured width can cut it; the text's cell ends with its last glyph.
+    places.indices = {left, formulaLeft};
+    places.formula = {formulaLeft, end};
+    return places;
+}
+
+ScreenBox legendBox(const ScreenLayout& layout) {
+    const std::int32_t radius = layout.mapRadius;
+    if (layout.halfHeight - radius < legendRowsNeeded) return ScreenBox{};
+    ScreenBox box{layout.mapCenterX + 5 - radius, layout.mapCenterY + radius + 1,
+                  layout.mapCenterX + radius - 5, layout.mapCenterY + layout.halfHeight - 1};
+    // A tall area leaves far more rows under the disc than a bar needs.
+    if (layout.clientHeight > layout.clientWidth)
+        box.bottom = std::min(box.bottom, box.top + std::max(0, box.right - box.left) / 4);
+    return box;
 }
 
 }  // namespace ondelis

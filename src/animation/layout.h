@@ -65,4 +65,37 @@ struct ScreenBox {
 // under the caption band and clear of the disc. False when there is no room.
 bool boxOutsidePictures(const ScreenLayout& layout, std::int32_t width, std::int32_t height, ScreenBox& box);
 
+// Columns left .. right - 1 of one caption field's text rectangle; no room
+// when right <= left.
+struct CaptionSpan {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+};
+
+struct CaptionPlaces {
+    CaptionSpan name;
+    CaptionSpan indices;
+    CaptionSpan formula;
+};
+
+// The caption band's three fields from the width of the indices, "n = N   m =
+// M", in the band's font. Where the indices end at least a column before the
+// formula's start at three sixths of the width, as at 1024x768 and wider at
+// 96 DPI, the name takes the first third less a column, the indices start at
+// two sixths and the formula takes the second half. Where they are wider they
+// keep their whole width: they start at two sixths, or as far left as the
+// band's end requires, with half a band's height of room before and after
+// them, where the name ends and the formula starts.
+CaptionPlaces placeCaptions(const ScreenLayout& layout, std::int32_t indicesWidth);
+
+// The wavefront map has its colour legend only when this many rows or more
+// lie between the disc's radius and the half height.
+constexpr std::int32_t legendRowsNeeded = 4;
+
+// The colour legend's bar: just under the disc, ten columns narrower than
+// its diameter, down to two rows above the picture's end; on an area taller
+// than it is wide no taller than a quarter of its width. Empty when the
+// legend has no room.
+ScreenBox legendBox(const ScreenLayout& layout);
+
 }  // namespace ondelis

@@ -73,6 +73,8 @@ public:
     void setBackgroundColor(Color color) override { background_ = color; }
     void setTextColor(Color color) override { textColor_ = color; }
     void drawText(const char* utf8, const TextRect& rect) override;
+    // 0 without a font.
+    int textWidth(const char* utf8) override;
 
 private:
     void markDirty(int left, int top, int right, int bottom);

@@ -79,6 +79,13 @@ Color blend(Color under, Color over, int coverage) {
 
 }  // namespace
 
+int MemoryRaster::textWidth(const char* utf8) {
+    if (font_ == nullptr || utf8 == nullptr) return 0;
+    std::int64_t width = 0;
+    for (char32_t codepoint : decodeUtf8(utf8)) width += std::max(0, font_->glyph(codepoint).advance);
+    return static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
+}
+
 void MemoryRaster::drawText(const char* utf8, const TextRect& rect) {
     if (font_ == nullptr || utf8 == nullptr) return;
 

@@ -36,6 +36,9 @@ struct TextRect {
 // - drawText() sets one line of UTF-8 text left aligned and vertically centred
 //   in its rectangle, clipped to it, ending in an ellipsis when too wide, each
 //   character cell filled with the background colour;
+// - textWidth() is the width that drawText() gives the whole line in the
+//   selected font, so a rectangle at least that wide shows it with no
+//   ellipsis;
 // - a selection stays in effect until it is replaced.
 // Results are not reported: the callers never test them.
 class DrawingSurface {
@@ -61,6 +64,7 @@ public:
     virtual void setBackgroundColor(Color color) = 0;
     virtual void setTextColor(Color color) = 0;
     virtual void drawText(const char* utf8, const TextRect& rect) = 0;
+    virtual int textWidth(const char* utf8) = 0;
 };
 
 }  // namespace ondelis

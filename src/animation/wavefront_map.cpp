@@ -14,19 +14,19 @@ namespace {
 // The bar under the disc, from -1 (blue) on the left to nearly +1 on the
 // right; drawn whole on the phase's first call, every row alike.
 void drawLegend(DrawingSurface& surface, const ScreenLayout& layout, std::vector<Color>& colors) {
+    const ScreenBox box = legendBox(layout);
     const std::int32_t radius = layout.mapRadius;
-    const std::int32_t top = layout.mapCenterY + radius + 1;
-    const std::int32_t bottom = layout.mapCenterY + layout.halfHeight - 2;
     colors.clear();
-    for (std::int32_t c = 5 - radius; c <= radius - 6; ++c) {
+    for (std::int32_t x = box.left; x < box.right; ++x) {
+        const std::int32_t c = x - layout.mapCenterX;
         // 64-bit only so that a huge radius cannot overflow; the quotient is
         // the 32-bit one wherever that one is defined.
         const auto index = static_cast<std::int32_t>(static_cast<std::int64_t>(c) * 255 / (radius - 5));
         colors.push_back(wavefrontColor(index));
     }
     const auto count = static_cast<int>(colors.size());
-    for (std::int32_t y = top; y <= bottom; ++y)
-        surface.setPixelLine(layout.mapCenterX + 5 - radius, y, LineAxis::row, colors.data(), count);
+    for (std::int32_t y = box.top; y < box.bottom; ++y)
+        surface.setPixelLine(box.left, y, LineAxis::row, colors.data(), count);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void wavefrontMapStep(Animation& animation) {
 
     std::vector<Color>& colors = state.pixelLine.colors;
     if (state.phaseStart) {
-        if (animation.settings.displayIllustration && half - radius >= 4) drawLegend(surface, layout, colors);
+        if (animation.settings.displayIllustration) drawLegend(surface, layout, colors);
         state.mapRow = -half;
         state.phaseStart = 0;
     }

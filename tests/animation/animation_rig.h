@@ -74,6 +74,7 @@ public:
         texts.push_back({utf8, rect, textColor, background});
         raster.drawText(utf8, rect);
     }
+    int textWidth(const char* utf8) override { return raster.textWidth(utf8); }
 
     MemoryRaster raster;
     std::vector<std::string> log;

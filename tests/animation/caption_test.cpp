@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "animation/caption.h"
 #include "animation_rig.h"
@@ -29,6 +30,47 @@ TEST(AnimationTick, CaptionLinesOf1024x768) {
         EXPECT_EQ(texts[i].rect.right, rects[i].right) << i;
         EXPECT_EQ(texts[i].rect.bottom, rects[i].bottom) << i;
         EXPECT_EQ(texts[i].textColor, colors[i]) << i;
+    }
+}
+
+// Every glyph 8 pixels wide, with no ink: only the places matter here.
+class EvenFont final : public RasterFont {
+public:
+    int cellHeight() const override { return 16; }
+    int ascent() const override { return 12; }
+    const GlyphBitmap& glyph(char32_t) override { return glyph_; }
+
+private:
+    GlyphBitmap glyph_{8, 0, 0, 0, 0, {}};
+};
+
+// The fields are placed by the measured width of "n = 2   m = 0", 104 pixels:
+// within its sixth at 1024x768, wider than it at 152x112, where the indices
+// move left and the formula, with no room for an ellipsis, is left out.
+TEST(AnimationTick, CaptionFieldsArePlacedByTheIndicesWidth) {
+    const struct {
+        int width, height;
+        std::vector<TextRect> rects;
+    } cases[] = {
+        {1024, 768, {{0, 0, 339, 18}, {340, 0, 594, 18}, {510, 0, 1019, 18}}},
+        {152, 112, {{0, 0, 35, 18}, {45, 0, 159, 18}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EvenFont font;
+        Rig rig(c.width, c.height);
+        rig.surface.raster.setFont(&font);
+        rig.create(2);
+        animationTick(rig.animation);
+        const auto& texts = rig.surface.texts;
+        ASSERT_EQ(texts.size(), c.rects.size());
+        const Color colors[] = {colorYellow, colorMagenta, colorCyan};
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].textColor, colors[i]) << i;
+            EXPECT_EQ(texts[i].rect.left, c.rects[i].left) << i;
+            EXPECT_EQ(texts[i].rect.right, c.rects[i].right) << i;
+            EXPECT_EQ(texts[i].rect.bottom, c.rects[i].bottom) << i;
+        }
     }
 }
 

@@ -155,6 +155,29 @@ TEST(DrawText, WithoutFontChangesNothing) {
     EXPECT_EQ(raster.pixels(), std::vector<Color>(16, paper));
 }
 
+// The measured width is the cell drawText() gives the whole line, so a
+// rectangle that wide shows it without an ellipsis.
+TEST(DrawText, TextWidthIsTheWholeLinesCell) {
+    const struct {
+        const char* text;
+        int width;
+    } cases[] = {{"A", 4}, {"AA.x", 4 + 4 + 2 + 3}, {"A\xFF", 4 + 5}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextRaster wide(20, 8);
+        EXPECT_EQ(wide.raster.textWidth(c.text), c.width);
+        wide.raster.drawText(c.text, {0, 0, 20, 8});
+        TextRaster exact(20, 8);
+        exact.raster.drawText(c.text, {0, 0, c.width, 8});
+        EXPECT_EQ(exact.art(), wide.art());
+        if (c.width > 0) {
+            EXPECT_EQ(wide.art()[6].find_last_of('b'), static_cast<std::size_t>(c.width - 1));
+        }
+    }
+    MemoryRaster bare(4, 4);
+    EXPECT_EQ(bare.textWidth("AA"), 0);
+}
+
 TEST(DrawText, BlendsPartialCoverageOntoCellBackground) {
     TextRaster t(4, 6);
     t.raster.setBackgroundColor(0x000000FF);

@@ -131,6 +131,55 @@ TEST(Layout, DiscRadiusKeepsTheDiscWholeWithItsLegend) {
     }
 }
 
+// Name, indices and formula as columns [left, right) of their rectangles.
+TEST(Layout, CaptionFieldsKeepApartWithTheIndicesWhole) {
+    const struct {
+        int width, dpi, indicesWidth;
+        CaptionPlaces expected;
+    } cases[] = {
+        // Room to spare: the thirds and sixths of every size that had it.
+        {1024, 96, 95, {{0, 339}, {340, 594}, {510, 1019}}},
+        {600, 96, 99, {{0, 199}, {200, 349}, {300, 599}}},
+        // The indices would touch the formula: half a band's room on either
+        // side of them.
+        {600, 96, 100, {{0, 190}, {200, 310}, {310, 599}}},
+        {444, 96, 93, {{0, 138}, {148, 251}, {251, 443}}},
+        {1024, 192, 190, {{0, 320}, {340, 550}, {550, 1019}}},
+        // No room from the second third: the indices move left.
+        {120, 96, 102, {{0, 7}, {17, 129}, {129, 119}}},
+        // Narrower than the indices: they start at the left edge alone.
+        {80, 96, 102, {{0, -10}, {0, 112}, {112, 77}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " at " << c.dpi << ", indices " << c.indicesWidth);
+        const CaptionPlaces places = placeCaptions(computeLayout(c.width, 300, c.dpi), c.indicesWidth);
+        const CaptionSpan got[] = {places.name, places.indices, places.formula};
+        const CaptionSpan want[] = {c.expected.name, c.expected.indices, c.expected.formula};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(got[i].left, want[i].left) << i;
+            EXPECT_EQ(got[i].right, want[i].right) << i;
+        }
+    }
+    // Everywhere: the name ends before the indices, the indices' cell ends by
+    // the formula's start and, where the band holds them, inside it.
+    for (int dpi : {96, 192}) {
+        for (int width = 1; width <= 1400; width += 3) {
+            const ScreenLayout layout = computeLayout(width, 300, dpi);
+            for (int indices = 1; indices <= 320; indices += 7) {
+                const CaptionPlaces p = placeCaptions(layout, indices);
+                ASSERT_LT(p.name.right, p.indices.left) << width << " " << indices;
+                ASSERT_GE(p.indices.left, 0);
+                ASSERT_LE(p.indices.left + indices, p.formula.left) << width << " " << indices;
+                ASSERT_GE(p.indices.right - p.indices.left, indices);
+                if (indices <= width) {
+                    ASSERT_LE(p.indices.left + indices, width) << width << " " << indices;
+                }
+                ASSERT_LE(p.formula.right, width);
+            }
+        }
+    }
+}
+
 TEST(Layout, CaptionBandScalesWithDpi) {
     const int cases[][3] = {
         // dpi, band, text cell

@@ -142,6 +142,47 @@ TEST(WavefrontMap, WideDiscIsWholeAndRoundWithItsLegend) {
     EXPECT_EQ(rig.pixel(320, 548), colorBlack);
 }
 
+// A tall area's legend is a bar no taller than a quarter of its width, right
+// under the disc; an area as wide as high or wider keeps it down to two rows
+// above the picture's end.
+TEST(WavefrontMap, LegendOfTallAreasIsABar) {
+    struct Case {
+        int width, height, dpi;
+        int legendRows;
+    };
+    // Tall: 1080x1920 has radius 179 and a 348-column bar that would reach
+    // 293 rows down; 1170x2532 at 288 DPI radius 194 and 378 columns; 768x1024
+    // radius 127, 244 columns and 121 rows of room; 600x610 188 columns but
+    // only 45 rows of room. Square and wide: the rows down to the end.
+    const Case cases[] = {
+        {1080, 1920, 96, 87}, {1170, 2532, 288, 94}, {768, 1024, 96, 61},  {600, 610, 96, 45},
+        {1000, 1000, 96, 77}, {1024, 768, 96, 15},   {1920, 1080, 96, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+        Rig rig(c.width, c.height);
+        rig.create(0, c.dpi);
+        const ScreenLayout& layout = rig.layout;
+        const int radius = layout.mapRadius;
+        const int barWidth = 2 * radius - 10;
+        const int left = layout.mapCenterX + 5 - radius;
+        const int top = layout.mapCenterY + radius + 1;
+        if (c.height > c.width) {
+            EXPECT_LE(c.legendRows, barWidth / 4);
+        } else {
+            EXPECT_EQ(c.legendRows, layout.halfHeight - radius - 2);
+        }
+        rig.enterPhase(phaseWavefrontMap, bias);
+        wavefrontMapStep(rig.animation);
+        // The first call draws the legend and row -H, above the disc.
+        EXPECT_EQ(countOtherThan(rig.raster(), colorBlack), barWidth * c.legendRows);
+        EXPECT_EQ(rig.pixel(left, top), 0x00FF0000u);
+        EXPECT_EQ(rig.pixel(left + barWidth - 1, top + c.legendRows - 1),
+                  wavefrontColor(255 * (radius - 6) / (radius - 5)));
+        EXPECT_EQ(rig.pixel(left, top + c.legendRows), colorBlack);
+    }
+}
+
 TEST(WavefrontMap, PhaseEndsInTheCallThatDrawsTheLastRow) {
     Rig rig(152, 112);
     rig.settings.displayIllustration = 0;

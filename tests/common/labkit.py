@@ -267,6 +267,51 @@ class Image:
         return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
 
 
+def caption_ink(image, rows):
+    """The caption band's text by its colours, over rows 0 .. rows - 1: for
+    the name (yellow), the indices (magenta) and the formula (cyan) the first
+    and last column of its ink, or None, with the indices' pixels over their
+    columns; and how many pixels are of no one field's colour. Text blended
+    onto black keeps its colour's zero channel and its two equal ones."""
+    first, last = {}, {}
+    mixed = 0
+    for y in range(rows):
+        for x in range(image.width):
+            r, g, b = image.pixel(x, y)
+            if r == g == b == 0:
+                continue
+            field = ("name" if b == 0 and r == g else "indices" if g == 0 and r == b else
+                     "formula" if r == 0 and g == b else None)
+            if field is None:
+                mixed += 1
+                continue
+            first[field] = min(first.get(field, x), x)
+            last[field] = max(last.get(field, x), x)
+    spans = {field: (first[field], last[field]) if field in first else None
+             for field in ("name", "indices", "formula")}
+    indices = None
+    if spans["indices"]:
+        left, right = spans["indices"]
+        indices = [image.rgb[(y * image.width + left) * 3:(y * image.width + right + 1) * 3] for y in range(rows)]
+    return spans, indices, mixed
+
+
+def check_caption_fields(test, image, rows, reference):
+    """That no field's ink reaches another's, each a column apart, and that
+    the indices are whole: their pixels are those of reference, a picture of
+    the same term in a band wide enough for every field."""
+    spans, indices, mixed = caption_ink(image, rows)
+    test.assertEqual(mixed, 0, "ink of mixed colours")
+    test.assertIsNotNone(spans["indices"], "no indices")
+    for before, after in (("name", "indices"), ("indices", "formula")):
+        if spans[before] and spans[after]:
+            test.assertLess(spans[before][1] + 1, spans[after][0], "ink of the %s reaches the %s" % (before, after))
+    wide, whole, _ = caption_ink(reference, rows)
+    if indices != whole:
+        test.fail("the indices are not whole: ink over columns %s, %d wide in a wide band"
+                  % (spans["indices"], wide["indices"][1] - wide["indices"][0] + 1))
+
+
 def read_png(path):
     """Reads a non-interlaced 8-bit PNG (grey, RGB, palette, with or without alpha)."""
     with open(path, "rb") as f:

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "animation/caption.h"
+#include "optics/terms.h"
 #include "render_cli_fixture.h"
 
 namespace ondelis::test {
@@ -253,6 +257,86 @@ TEST_F(RenderCli, DrawsTheModelThatOpticsOrTheSettingsChoose) {
         int height = 0;
         EXPECT_EQ(readPng(work / "o.png", width, height),
                   renderInProcess(smallWidth, smallHeight, 4, cycle, c.settings));
+    }
+}
+
+// The band's three fields by the ink of their colours: the name's yellow ends
+// before the indices' magenta begins, which ends before the formula's cyan,
+// and the magenta is the whole of "n = N   m = M" as the band's font draws it
+// alone.
+TEST_F(RenderCli, CaptionFieldsKeepApartWithTheIndicesWhole) {
+    const struct {
+        int width, height, dpi, term;
+    } cases[] = {
+        {444, 249, 96, 13},  {480, 300, 96, 13}, {480, 360, 96, 13},   {560, 350, 96, 13},
+        {600, 450, 96, 21},  {152, 112, 96, 20}, {1024, 768, 192, 13}, {1170, 2532, 288, 13},
+        {1024, 768, 96, 21}, {800, 600, 120, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " at " << c.dpi << ", term " << c.term);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const RunResult result = run({"--size", size, "--dpi", std::to_string(c.dpi), "--term",
+                                      std::to_string(c.term), "--ticks", "1", "--out", "c.png"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        int width = 0;
+        int height = 0;
+        const std::vector<Color> pixels = readPng(work / "c.png", width, height);
+        ASSERT_EQ(width, c.width);
+        const int rows = captionBandHeightAt(c.dpi) - 2;
+        auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+
+        // Text blended onto black keeps its colour's zero channel and its two
+        // equal ones.
+        int first[3] = {width, width, width};
+        int last[3] = {-1, -1, -1};
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Color p = at(x, y);
+                if (p == colorBlack) continue;
+                const unsigned r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+                const int field = (b == 0 && r == g)   ? 0
+                                  : (g == 0 && r == b) ? 1
+                                  : (r == 0 && g == b) ? 2
+                                                       : -1;
+                ASSERT_GE(field, 0) << "mixed ink at " << x << "," << y;
+                first[field] = std::min(first[field], x);
+                last[field] = std::max(last[field], x);
+            }
+        }
+        ASSERT_GE(last[1], 0) << "no indices";
+        if (last[0] >= 0) {
+            EXPECT_LT(last[0] + 1, first[1]) << "the name reaches the indices";
+        }
+        if (last[2] >= 0) {
+            EXPECT_LT(last[1] + 1, first[2]) << "the indices reach the formula";
+        }
+
+        char indices[captionTextSize];
+        formatIndicesCaption(indices, aberrationTerms[c.term].n, aberrationTerms[c.term].m);
+        std::unique_ptr<FreeTypeFont> font = FreeTypeFont::openSansWithGreek(captionCellHeightAt(c.dpi));
+        ASSERT_TRUE(font);
+        MemoryRaster alone(width, rows + 2, colorBlack);
+        alone.setFont(font.get());
+        alone.setBackgroundColor(colorBlack);
+        alone.setTextColor(colorMagenta);
+        alone.drawText(indices, TextRect{0, 0, width, rows});
+        int inkLeft = width;
+        int inkRight = -1;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (alone.pixel(x, y) == colorBlack) continue;
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+        ASSERT_EQ(last[1] - first[1], inkRight - inkLeft) << "the indices are cut";
+        const int shift = first[1] - inkLeft;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = inkLeft; x <= inkRight; ++x) {
+                ASSERT_EQ(at(x + shift, y), alone.pixel(x, y)) << x << "," << y;
+            }
+        }
     }
 }
 

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(here, "..", "common"))
 import page_lab  # noqa: E402
 import test_accessible  # noqa: E402
 import test_address  # noqa: E402
+import test_captions  # noqa: E402
 import test_controls  # noqa: E402
 import test_idle  # noqa: E402
 import test_pictures  # noqa: E402
@@ -28,7 +29,8 @@ import test_serving  # noqa: E402
 import test_touch  # noqa: E402
 from labkit import run_tests  # noqa: E402
 
-THEMES = [test_pictures, test_controls, test_idle, test_address, test_accessible, test_serving, test_touch]
+THEMES = [test_pictures, test_captions, test_controls, test_idle, test_address, test_accessible, test_serving,
+          test_touch]
 
 
 def load_tests(loader, tests, pattern):

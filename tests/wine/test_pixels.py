@@ -18,6 +18,7 @@ import subprocess
 import time
 import unittest
 
+import labkit
 import winelab
 from winelab import read_png, run_dialog_driver, wait_until
 
@@ -221,16 +222,28 @@ def text_bits(text, height, env=None):
     return out[3:3 + height]
 
 
-def formula_start(shot, layout, width):
-    """The start of the cyan formula line in the screenshot, in the same form;
-    "??" for a pixel that is no shade of cyan on black."""
-    x0 = 3 * layout.unit_x
+def formula_start(shot, expected, ellipsis_width):
+    """The start of the cyan formula line in the screenshot and of `expected`
+    (text_bits of what the line starts with), both in text_bits' form and,
+    where the line's room ends in an ellipsis sooner, both cut before it. The
+    line is found by its first cyan ink, aligned with the first ink of
+    `expected`; "??" for a pixel that is no shade of cyan on black."""
+    rows = CAPTION_ROWS - 2
+    spans, _, _ = labkit.caption_ink(shot, rows)
+    if spans["formula"] is None:
+        return None, expected
+    lit = [i // 2 for row in expected for i in range(0, len(row), 2) if row[i:i + 2] != "00"]
+    x0 = spans["formula"][0] - min(lit)
+    width = min(len(expected[0]) // 2, spans["formula"][1] + 1 - ellipsis_width - x0)
+    if 2 * width < len(expected[0]) // 2:
+        return None, expected  # too little of the line to tell
 
     def brightness(rgb):
         r, g, b = rgb
         return "%02X" % g if r == 0 and g == b else "??"
 
-    return ["".join(brightness(shot.pixel(x, y)) for x in range(x0, x0 + width)) for y in range(CAPTION_ROWS - 2)]
+    seen = ["".join(brightness(shot.pixel(x, y)) for x in range(x0, x0 + width)) for y in range(rows)]
+    return seen, [row[:2 * width] for row in expected]
 
 
 def sketch(bits):
@@ -326,9 +339,15 @@ class Pixels(PixelCase):
                 # The Greek letters appear as glyphs, not as the bytes of another
                 # code page: the line starts exactly as the platform draws it.
                 expected = text_bits(FORMULA_PREFIX, CAPTION_ROWS - 2)
+                ellipsis = len(text_bits("...", CAPTION_ROWS - 2)[0]) // 2
                 for shot, found in zip(shots, colours):
                     if found is not None:
-                        self.assertEqual(formula_start(shot, layout, len(expected[0]) // 2), expected)
+                        seen, shown = formula_start(shot, expected, ellipsis)
+                        self.assertEqual(seen, shown)
+                        # The three fields a column apart in the system font too.
+                        spans, _, _ = labkit.caption_ink(shot, CAPTION_ROWS - 2)
+                        self.assertLess(spans["name"][1] + 1, spans["indices"][0])
+                        self.assertLess(spans["indices"][1] + 1, spans["formula"][0])
 
     def test_settings_saved_by_the_dialog_change_the_next_run(self):
         if os.path.exists(lab.control_ini):
@@ -377,9 +396,9 @@ class UserText(PixelCase):
                 # The first tick writes the captions.
                 shot = wait_until(lambda: (lambda shot: shot if caption_colours(shot, layout) == (True, True, True)
                                            else None)(lab.screenshot(window)), 60, "the captions", interval=0.2)
-                seen = formula_start(shot, layout, len(expected[0]) // 2)
-                if seen != expected:
-                    self.fail("the formula line starts\n%s\ninstead of\n%s" % (sketch(seen), sketch(expected)))
+                seen, shown = formula_start(shot, expected, len(text_bits("...", CAPTION_ROWS - 2, env=env)[0]) // 2)
+                if seen != shown:
+                    self.fail("the formula line starts\n%s\ninstead of\n%s" % (sketch(seen or []), sketch(shown)))
                 with open(lab.control_ini, "rb") as f:
                     self.assertEqual(f.read(), stored)
 

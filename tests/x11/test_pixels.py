@@ -6,7 +6,7 @@ import signal
 import time
 import unittest
 
-from xlab import Image, Lab, wait_until
+from xlab import Image, Lab, check_caption_fields, wait_until
 
 lab = None
 
@@ -16,6 +16,11 @@ def setUpModule():
     lab = Lab("pixels")
     unittest.addModuleCleanup(lab.stop)
     lab.start()
+
+
+def caption_rows(dpi):
+    """The rows of the caption band's text rectangle."""
+    return 20 * dpi // 96 - 2
 
 
 def write(path, text):
@@ -188,6 +193,24 @@ class WindowPixels(unittest.TestCase):
         hack.signal(signal.SIGTERM)
         self.assertEqual(hack.wait(2), 0)
         self.assertEqual(hack.stderr(), "")
+
+    def test_captions_keep_apart_in_small_windows_and_at_high_resolution(self):
+        # The settings programs' previews and a window at the desktop's
+        # Xft.dpi of 192: the renderer's pixels, with "n = N   m = M" whole
+        # and no field's ink reaching another's.
+        for size, dpi in (((444, 249), 96), ((480, 300), 96), ((1024, 768), 192)):
+            with self.subTest(size=size, dpi=dpi):
+                resources = write(lab.path("dpi-%d" % dpi), "Xft.dpi: %d\n" % dpi)
+                window = lab.create_window(*size)
+                hack = lab.hack(["-window-id", hex(window), "--term", "13", "--ticks", "1"],
+                                env={"XENVIRONMENT": resources})
+                lab.wait_for_picture(window, lab.render(*size, 13, 1, dpi=dpi))
+                hack.signal(15)
+                self.assertEqual(hack.wait(10), 0)
+                shown = lab.dump(window)
+                self.assertIsNotNone(shown)
+                check_caption_fields(self, shown, caption_rows(dpi), lab.render(2000, 300, 13, 1, dpi=dpi))
+                lab.xwin_command("destroy %x" % window)
 
 
 class SixteenBitScreen(unittest.TestCase):

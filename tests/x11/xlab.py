@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 
-from labkit import Image, die_with_parent, read_png, wait_until, x_server  # noqa: E402,F401
+from labkit import Image, check_caption_fields, die_with_parent, read_png, wait_until, x_server  # noqa: E402,F401
 
 
 # Displays of these tests; the Wine tests use :90 to :189.
@@ -177,13 +177,13 @@ class Lab:
 
     # Pictures.
 
-    def render(self, width, height, term, ticks, settings=None):
+    def render(self, width, height, term, ticks, settings=None, dpi=96):
         """What ondelis-render draws for the same size, term and ticks."""
-        key = (width, height, term, ticks, settings)
+        key = (width, height, term, ticks, settings, dpi)
         if key not in self.renders:
             out = self.path("render-%d.png" % len(self.renders))
             args = [Paths.render, "--size", "%dx%d" % (width, height), "--term", str(term),
-                    "--ticks", str(ticks), "--out", out]
+                    "--ticks", str(ticks), "--dpi", str(dpi), "--out", out]
             if settings is not None:
                 args += ["--settings", settings]
             subprocess.run(args, check=True, timeout=300)

@@ -178,4 +178,14 @@ void GdiSurface::drawText(const char* utf8, const TextRect& rect) {
     DrawTextExW(dc_, wide.data(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, nullptr);
 }
 
+int GdiSurface::textWidth(const char* utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    if (length <= 1) return 0;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), length);
+    RECT box = {0, 0, 0, 0};
+    DrawTextExW(dc_, wide.data(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT, nullptr);
+    return box.right > box.left ? static_cast<int>(box.right - box.left) : 0;
+}
+
 }  // namespace ondelis

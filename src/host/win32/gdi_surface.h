@@ -53,6 +53,8 @@ public:
     // UTF-8 becomes UTF-16 here, so the Greek letters show whatever the
     // system's code page.
     void drawText(const char* utf8, const TextRect& rect) override;
+    // Measured by DrawTextExW itself, with drawText()'s flags.
+    int textWidth(const char* utf8) override;
 
 private:
     // A 32-bit top-down DIB section selected into a memory DC, kept from line
