@@ -86,6 +86,12 @@ void pickDistinctTerms(const std::uint32_t* randomValues, std::int32_t count, st
 void animationCreate(Animation& animation, DrawingSurface& surface, std::int32_t clientWidth,
                      std::int32_t clientHeight, std::int32_t firstTerm, std::int32_t dpi = referenceDpi);
 
+// The start of a term whose first tick is still to come: its captions and
+// its first phase, which that tick would otherwise set up before its first
+// line. Nothing when the term has begun. A host that shows a new term while
+// its timer stands still calls it, and the ticks then draw the same pixels.
+void animationBeginTerm(Animation& animation);
+
 // One timer tick: captions for a new term, one row or column of the current
 // phase, and the end of the cycle when phase 4 has finished.
 void animationTick(Animation& animation);

@@ -80,24 +80,29 @@ void writeCaptions(DrawingSurface& surface, const ScreenLayout& layout, const ch
 
 }  // namespace
 
+void animationBeginTerm(Animation& animation) {
+    const SaverSettings& settings = animation.settings;
+    AnimationState& state = animationState(animation);
+    if (!state.newTermPending) return;
+    state.newTermPending = 0;
+    const AberrationTerm& term = aberrationTerms[state.termIndex];
+    state.n = term.n;
+    state.m = term.m;
+    state.phase = phaseWavefrontMap;
+    state.phaseStart = 1;
+    if (settings.displayIllustration) {
+        const char* aberrationText =
+            animation.aberrationCaptionText ? animation.aberrationCaptionText : settings.aberrationText;
+        writeCaptions(*state.surface, animation.layout(), aberrationText, term);
+    }
+}
+
 void animationTick(Animation& animation) {
     const SaverSettings& settings = animation.settings;
     AnimationState& state = animationState(animation);
     DrawingSurface& surface = *state.surface;
 
-    if (state.newTermPending) {
-        state.newTermPending = 0;
-        const AberrationTerm& term = aberrationTerms[state.termIndex];
-        state.n = term.n;
-        state.m = term.m;
-        state.phase = phaseWavefrontMap;
-        state.phaseStart = 1;
-        if (settings.displayIllustration) {
-            const char* aberrationText =
-                animation.aberrationCaptionText ? animation.aberrationCaptionText : settings.aberrationText;
-            writeCaptions(surface, animation.layout(), aberrationText, term);
-        }
-    }
+    animationBeginTerm(animation);
 
     switch (state.phase) {
         case phaseWavefrontMap:

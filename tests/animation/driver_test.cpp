@@ -76,6 +76,33 @@ TEST(AnimationTick, FirstTickWritesCaptionsThenDrawsRowMinusH) {
     EXPECT_EQ(rig.surface.texts.size(), 3u);
 }
 
+// A host that shows a new term while its timer stands still begins it at
+// once: the captions and nothing else, and its ticks then draw exactly what
+// they draw without it, also when the term begun is the next one of a cycle.
+TEST(AnimationBeginTerm, DrawsTheCaptionsNowAndLeavesTheTicksPixelsAsTheyAre) {
+    Rig early(152, 112);
+    Rig usual(152, 112);
+    early.create(3);
+    usual.create(3);
+    animationBeginTerm(early.animation);
+    EXPECT_EQ(early.surface.texts.size(), 3u);
+    EXPECT_EQ(early.state.newTermPending, 0);
+    // Only the band has ink; the pictures' rows below it are still black.
+    for (int y = early.layout.captionBand; y < 112; ++y) {
+        for (int x = 0; x < 152; ++x) ASSERT_EQ(early.pixel(x, y), colorBlack) << x << "," << y;
+    }
+    animationBeginTerm(early.animation);
+    EXPECT_EQ(early.surface.texts.size(), 3u) << "a term that has begun is not begun again";
+    const int cycle = usual.runCycle();
+    for (int i = 0; i < cycle + 40; ++i) {
+        if (i == cycle) animationBeginTerm(early.animation);
+        animationTick(early.animation);
+        if (i >= cycle) animationTick(usual.animation);
+    }
+    EXPECT_EQ(early.raster().pixels(), usual.raster().pixels());
+    EXPECT_EQ(early.surface.texts.size(), usual.surface.texts.size());
+}
+
 // 40x44: R 5, H 5, W 11, 62 ticks per term.
 TEST(AnimationTick, CycleTakesTicksPerTermAndWrapsAfterTheLastTerm) {
     Rig rig(40, 44);

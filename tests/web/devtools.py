@@ -168,7 +168,7 @@ class Browser(PageQueries):
     def press(self, key):
         """A real key press, as the keyboard gives it: down and up."""
         codes = {" ": ("Space", 32), "Enter": ("Enter", 13), "Tab": ("Tab", 9), "ArrowRight": ("ArrowRight", 39),
-                 "ArrowLeft": ("ArrowLeft", 37), "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40)}
+                 "ArrowLeft": ("ArrowLeft", 37), "Escape": ("Escape", 27), "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40)}
         code, number = codes[key] if key in codes else ("Key" + key.upper(), ord(key.upper()))
         text = {" ": " ", "Enter": "\r"}.get(key, key if len(key) == 1 else "")
         down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
@@ -181,6 +181,39 @@ class Browser(PageQueries):
 
     def move_pointer(self, x, y):
         self.command("Input.dispatchMouseEvent", session=True, type="mouseMoved", x=x, y=y)
+
+    def emulate(self, width, height, scale=1, touch=False):
+        """A screen of width x height CSS pixels at scale device pixels each, a
+        phone's or a tablet's (mobile, with touch) where touch is true; a
+        second call is a resize, as a rotation or an on-screen keyboard makes."""
+        self.command("Emulation.setDeviceMetricsOverride", session=True, width=width, height=height,
+                     deviceScaleFactor=scale, mobile=touch)
+        self.command("Emulation.setTouchEmulationEnabled", session=True, enabled=touch, maxTouchPoints=5)
+
+    def end_emulation(self):
+        self.command("Emulation.clearDeviceMetricsOverride", session=True)
+        self.command("Emulation.setTouchEmulationEnabled", session=True, enabled=False)
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) in CSS pixels: touch start, then its end."""
+        self.command("Input.dispatchTouchEvent", session=True, type="touchStart",
+                     touchPoints=[{"x": x, "y": y}])
+        self.command("Input.dispatchTouchEvent", session=True, type="touchEnd", touchPoints=[])
+
+    def click_at(self, x, y):
+        """A real mouse click at (x, y) in CSS pixels."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.command("Input.dispatchMouseEvent", session=True, type=kind, x=x, y=y, button="left",
+                         clickCount=1)
+
+    def type_text(self, text):
+        """Text typed into the focused field, as a keyboard's input gives it."""
+        self.command("Input.insertText", session=True, text=text)
+
+    def screenshot(self, path):
+        data = self.command("Page.captureScreenshot", session=True, format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
 
     def hide_page(self):
         """Puts another tab in front, which hides the page."""

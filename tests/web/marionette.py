@@ -41,7 +41,7 @@ PREFERENCES = {
     "app.shield.optoutstudies.enabled": False,
 }
 
-KEYS = {"Enter": "\ue007", "Tab": "\ue004", "ArrowLeft": "\ue012", "ArrowUp": "\ue013",
+KEYS = {"Enter": "\ue007", "Tab": "\ue004", "Escape": "\ue00c", "ArrowLeft": "\ue012", "ArrowUp": "\ue013",
         "ArrowRight": "\ue014", "ArrowDown": "\ue015"}
 
 
@@ -151,6 +151,13 @@ class Browser(PageQueries):
         self.command("WebDriver:PerformActions", actions=[{
             "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
             "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"}]}])
+
+    def click_at(self, x, y):
+        """A real mouse click at (x, y) in CSS pixels."""
+        self.command("WebDriver:PerformActions", actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y), "origin": "viewport"},
+                        {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
 
     def take_console(self):
         """(level, text) of every console message since the last call."""

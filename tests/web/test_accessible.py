@@ -9,6 +9,23 @@ from page_lab import browser, open_running, paths
 from page_lab import setUpModule  # noqa: F401 (it starts the run's one browser)
 
 
+def axe_violations(test):
+    """What axe-core finds wrong with the page as it is now."""
+    global axe_script
+    if axe_script is None:
+        if not os.path.isfile(paths.axe):
+            test.fail("axe-core is not installed at %s: scripts/test installs it (install_web_test_modules in"
+                      " scripts/common.sh)" % paths.axe)
+        with open(paths.axe) as f:
+            axe_script = f.read()
+    browser.evaluate("(() => { (0, eval)(%s); return 0; })()" % json.dumps(axe_script))
+    return browser.evaluate("axe.run(document).then(r => r.violations.map(v => v.id + ': ' +"
+                            " v.nodes.map(n => n.target.join(' ')).join(', ')))")
+
+
+axe_script = None
+
+
 class Accessible(unittest.TestCase):
     # The contrast of each label's text on the controls' own background, with
     # every ancestor's opacity, the whole over black.
@@ -34,15 +51,7 @@ class Accessible(unittest.TestCase):
     })()"""
 
     def axe_violations(self):
-        if not hasattr(Accessible, "axe"):
-            if not os.path.isfile(paths.axe):
-                self.fail("axe-core is not installed at %s: scripts/test installs it (install_web_test_modules in"
-                          " scripts/common.sh)" % paths.axe)
-            with open(paths.axe) as f:
-                Accessible.axe = f.read()
-        browser.evaluate("(() => { (0, eval)(%s); return 0; })()" % json.dumps(self.axe))
-        return browser.evaluate("axe.run(document).then(r => r.violations.map(v => v.id + ': ' +"
-                                " v.nodes.map(n => n.target.join(' ')).join(', ')))")
+        return axe_violations(self)
 
     def test_axe_finds_nothing(self):
         open_running(term=8)

@@ -4,7 +4,9 @@ included, also in real time; the controls and keys change what is drawn and
 leave a focused control its own keys; nothing is scheduled while nothing
 changes; the address is read leniently and sizes the page cannot hold fall
 back to the window's; screen readers get names, the caption and landmarks;
-the page runs from file:// and from a web server.
+the page runs from file:// and from a web server; on phones, tablets and the
+desktop the folded controls leave the pictures whole and their targets suit
+a finger or a mouse.
 
 The tests of each theme are in a module of their own; this script runs them
 all against one browser, which starting once for each would only slow down.
@@ -24,9 +26,11 @@ import test_controls  # noqa: E402
 import test_idle  # noqa: E402
 import test_pictures  # noqa: E402
 import test_serving  # noqa: E402
+import test_touch  # noqa: E402
 from labkit import run_tests  # noqa: E402
 
-THEMES = [test_pictures, test_captions, test_controls, test_idle, test_address, test_accessible, test_serving]
+THEMES = [test_pictures, test_captions, test_controls, test_idle, test_address, test_accessible, test_serving,
+          test_touch]
 
 
 def load_tests(loader, tests, pattern):

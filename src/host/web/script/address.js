@@ -1,93 +1,75 @@
-  // The address's parameters. Names and words are taken in any case, with
-  // blanks around them; whatever cannot be used is named in the console with
-  // the reason, and the page goes on without it.
-  function ignoreParameter(name, value, why) {
-    console.warn("Ondelis: the address parameter " + name + "=" + value + " is ignored: " + why + ".");
-  }
-  // The words a choice takes in the address besides its own two.
-  const otherWords = { linear: ["lin"], log: ["logarithm", "logarithmic"] };
-  function readParameters(search) {
-    const known = ["term", ...settingRows.map((row) => row.address), "size", "ticks", "controls"];
+// The address's parameters, read by their entries in the parameter list.
+// Names and words are taken in any case, with blanks around them; whatever
+// cannot be used is named, with the reason, on the page and in the console,
+// and the page goes on with the default.
+define("address", ["core", "parameters", "notice", "ranges"], (core, parameters, notice, ranges) => {
+  const whole = (text) => /^\+?\d+$/.test(text) ? Number(text) : null;
+  const flagWords = { yes: ["1", "true", "yes", "on"], no: ["0", "false", "no", "off"] };
+  // Each reader returns the value it makes of the text, or calls fail with
+  // the reason it cannot and returns what that gives (undefined).
+  const readers = {
+    term(text, fail) {
+      // The page has always taken a sign and leading zeros before an index.
+      const index = core.termFromText(/^\+?\d+$/.test(text) ? String(Number(text)) : text);
+      return index >= 0 ? index
+        : fail("a term is its index, 0 to " + (core.termCount - 1) + ", or its Z number, as Z4; a random one begins");
+    },
+    choice(text, fail, p) {
+      const choice = p.choices.find((c) => c.words.includes(text.toLowerCase()));
+      return choice ? choice.value : fail("it takes " + p.choices.map((c) => c.words[0]).join(" or "));
+    },
+    flag(text, fail) {
+      if (flagWords.yes.includes(text.toLowerCase())) return true;
+      if (flagWords.no.includes(text.toLowerCase())) return false;
+      return fail("it takes " + flagWords.yes.join(", ") + ", or " + flagWords.no.join(", "));
+    },
+    whole(text, fail, p) {
+      const value = whole(text);
+      return value !== null && value >= p.minimum && value <= p.maximum ? value
+        : fail("it takes a whole number from " + p.minimum + " to " + p.maximum + ", so " + p.default + " is used");
+    },
+    typed(text, fail, p) {
+      return p.accepted(text) ? text : fail("it takes " + ranges.hint(p) + ", so " + p.default + " is used");
+    },
+    size(text, fail, p) {
+      const match = /^(\d+)\s*[x×*]\s*(\d+)$/i.exec(text);
+      if (!match) return fail("a size is written WxH, for example 800x600");
+      const size = [Number(match[1]), Number(match[2])];
+      return size.every((side) => side >= p.minimum && side <= p.maximum) ? size
+        : fail("each side of the drawing area is " + p.minimum + " to " + p.maximum + " pixels");
+    },
+    count(text, fail, p) {
+      const value = whole(text);
+      if (value === null) return fail("it takes a whole number");
+      if (value <= p.maximum) return value;
+      notice.tell("ticks=" + text + " is more than a run takes; it runs " + p.maximum + " ticks.");
+      return p.maximum;
+    },
+  };
+
+  // The value of each parameter by its name: as given, or its default.
+  function readAddress(search) {
+    const byName = new Map(parameters.map((p) => [p.name, p]));
     const given = new Map();
     for (const [rawName, rawValue] of new URLSearchParams(search)) {
       const name = rawName.trim().toLowerCase();
-      const value = rawValue.trim();
-      if (!known.includes(name)) {
-        ignoreParameter(rawName, rawValue, "the page knows only " + known.join(", "));
+      if (!byName.has(name)) {
+        notice.ignore(rawName, rawValue, "the page knows only " + [...byName.keys()].join(", "));
       } else if (given.has(name)) {
-        ignoreParameter(rawName, rawValue, "it was given before, and the first one counts");
+        notice.ignore(rawName, rawValue, "it was given before, and the first one counts");
       } else {
-        given.set(name, value);
+        given.set(name, [rawName, rawValue]);
       }
     }
-    // Each returns the value it makes of the text, or undefined after saying
-    // why it cannot.
-    const read = (name, parse) => given.has(name) ? parse(given.get(name), (why) => {
-      ignoreParameter(name, given.get(name), why);
-      return undefined;
-    }) : undefined;
-    const whole = (text) => /^\+?\d+$/.test(text) ? Number(text) : null;
-    const yesNo = (text, fail) => {
-      if (/^(1|true|yes|on)$/i.test(text)) return true;
-      if (/^(0|false|no|off)$/i.test(text)) return false;
-      return fail("it takes 1, true, yes or on, or 0, false, no or off");
-    };
-    // A setting's value by its kind: a choice or a flag as true or false, a
-    // whole number in its range, a text as it is (the core checks it).
-    const settingValue = {
-      choice: (row) => (text, fail) => {
-        const says = (word) => [word, ...(otherWords[word] || [])].includes(text.toLowerCase());
-        if (says(row.on)) return true;
-        if (says(row.off)) return false;
-        return fail("it takes " + row.on + " or " + row.off);
-      },
-      flag: () => yesNo,
-      whole: (row) => (text, fail) => {
-        const value = whole(text);
-        return value !== null && value >= row.minimum && value <= row.maximum ? value
-          : fail("it takes a whole number from " + row.minimum + " to " + row.maximum);
-      },
-      text: () => (text) => text,
-    };
-    const settings = {};
-    for (const row of settingRows) settings[row.address] = read(row.address, settingValue[row.kind](row));
-    return {
-      term: read("term", (text, fail) => {
-        const term = whole(text);
-        return term !== null && term < termCount ? term
-          : fail("the terms are numbered 0 to " + (termCount - 1) + ", so a random one begins");
-      }),
-      settings,
-      size: read("size", (text, fail) => {
-        const match = /^(\d+)\s*[x×*]\s*(\d+)$/i.exec(text);
-        if (!match) return fail("a size is written WxH, for example 800x600");
-        const size = [Number(match[1]), Number(match[2])];
-        return size.every((side) => side >= 1 && side <= maxSide) ? size
-          : fail("each side of the drawing area is 1 to " + maxSide + " pixels");
-      }),
-      ticks: read("ticks", (text, fail) => {
-        const ticks = whole(text);
-        if (ticks === null) return fail("it takes a whole number of ticks");
-        if (ticks <= maxTicks) return ticks;
-        console.warn("Ondelis: ticks=" + text + " is more than a run takes; it runs " + maxTicks + " ticks.");
-        return maxTicks;
-      }),
-      controls: read("controls", yesNo),
-    };
+    const values = {};
+    for (const p of parameters) {
+      values[p.name] = p.default;
+      if (!given.has(p.name)) continue;
+      const [rawName, rawValue] = given.get(p.name);
+      const value = readers[p.kind](rawValue.trim(), (why) => notice.ignore(rawName, rawValue, why), p);
+      if (value !== undefined) values[p.name] = value;
+    }
+    return values;
   }
-  function parseCount(text) {
-    return /^\d{1,15}$/.test(text || "") ? Number(text) : null;
-  }
-
-  const params = readParameters(location.search);
-  // The term, and each setting by its address name: a choice or a flag as
-  // true or false, a number, or a text as typed.
-  const settings = { term: params.term !== undefined ? params.term : -1 };
-  const isSwitch = (row) => row.kind === "choice" || row.kind === "flag";
-  for (const row of settingRows) {
-    const given = params.settings[row.address];
-    settings[row.address] = given !== undefined ? given : isSwitch(row) ? row.default !== 0 : row.default;
-  }
-  let fixedSize = params.size || null;
-  const tickLimit = params.ticks !== undefined ? params.ticks : null;
-  const showControls = params.controls !== false;
+  return { readAddress };
+});

@@ -1,0 +1,28 @@
+// The WebAssembly core's calls, and what the page keeps fixed about it.
+define("core", [], () => {
+  const call = (name, result, args) => Module.cwrap(name, result, args || []);
+  const core = {
+    start: call("ondelisStart", "number", ["number", "number", "number", "number", "number", "number", "string",
+                                           "string", "number", "number"]),
+    beginTerm: call("ondelisBeginTerm", null),
+    ticks: call("ondelisTicks", null, ["number"]),
+    flush: call("ondelisFlush", "number"),
+    pixels: call("ondelisPixels", "number"),
+    term: call("ondelisTerm", "number"),
+    termName: call("ondelisTermName", "string", ["number"]),
+    termFromText: call("ondelisTermFromText", "number", ["string"]),
+    caption: call("ondelisCaption", "string"),
+    ticksPerTerm: call("ondelisTicksPerTerm", "number"),
+    enlarge: call("ondelisEnlargeFactor", "number"),
+    defocus: call("ondelisDefocusText", "string"),
+    aberration: call("ondelisAberrationText", "string"),
+    settingAccepted: call("ondelisSettingAccepted", "number", ["string", "string"]),
+  };
+  core.termCount = Module.cwrap("ondelisTermCount", "number", [])();
+  core.maxSide = Module.cwrap("ondelisMaxSide", "number", [])();  // each side of a drawing area
+  // The saver's settings that the page offers, from its table of settings:
+  // each with its address name, kind ("choice", "flag", "whole" or "text"),
+  // default, range, words and labels.
+  core.settingRows = JSON.parse(Module.cwrap("ondelisSettingRows", "string", [])());
+  return core;
+});
