@@ -123,6 +123,13 @@ bool setTypedWhole(SaverSettings& settings, const SettingRow& row, double typed)
 bool setTypedText(SaverSettings& settings, const SettingRow& row, const char* typed);
 void setTypedOn(SaverSettings& settings, const SettingRow& row, bool on);
 bool textAccepted(const SettingRow& row, const char* typed);
+// A value as a form hands it over, as text, by the row's rule: a choice or a
+// flag is on for "1" and off for anything else, a whole number is the number
+// the text begins with (as strtod reads it; none is 0), a text is itself.
+// True when the typed value was kept.
+bool setTypedValue(SaverSettings& settings, const SettingRow& row, const char* typed);
+// The stored value in that form: an integer in decimal, a text as it is.
+void storedValueText(const SaverSettings& settings, const SettingRow& row, char* text, std::size_t size);
 
 // The range of a whole or text row as help and warnings write it: "from 1 to
 // 2147483647", "above 0 and at most 20".

@@ -77,6 +77,28 @@ void setTypedOn(SaverSettings& settings, const SettingRow& row, bool on) {
     if (const SettingRow* opposite = oppositeOf(row)) settings.*opposite->number = on ? 0 : 1;
 }
 
+bool setTypedValue(SaverSettings& settings, const SettingRow& row, const char* typed) {
+    switch (row.kind) {
+        case SettingKind::choice:
+        case SettingKind::flag:
+            setTypedOn(settings, row, std::strcmp(typed, "1") == 0);
+            return true;
+        case SettingKind::whole:
+            return setTypedWhole(settings, row, std::strtod(typed, nullptr));
+        case SettingKind::text:
+            return setTypedText(settings, row, typed);
+        default:
+            return false;
+    }
+}
+
+void storedValueText(const SaverSettings& settings, const SettingRow& row, char* text, std::size_t size) {
+    if (row.number)
+        std::snprintf(text, size, "%ld", static_cast<long>(settings.*row.number));
+    else
+        std::snprintf(text, size, "%s", settings.*row.text);
+}
+
 void describeRange(const SettingRow& row, char* text, std::size_t size) {
     if (row.kind == SettingKind::whole)
         std::snprintf(text, size, "from %.0f to %.0f", row.minimum, row.maximum);

@@ -62,6 +62,32 @@ TEST(SettingTable, ManPageTakesEveryOptionAtItsMarkers) {
     EXPECT_NE(page.find("the file holds them.\n.TP\n.B \\-\\-term\n"), std::string::npos) << page;
 }
 
+// The form a page hands its values over in: each by its row's rule, and an
+// opposite row that no form sets follows its choice.
+TEST(SettingTable, TypedValuesTakeTheirRowsRules) {
+    struct {
+        const char* key;
+        const char* typed;
+        bool kept;
+        const char* stored;
+    } cases[] = {
+        {"Linear", "1", true, "1"},           {"Linear", "yes", true, "0"},
+        {"Enlarge Factor", "25", true, "25"}, {"Enlarge Factor", "4294967297", false, "10"},
+        {"Enlarge Factor", "", false, "10"},  {"Defocus", "19.5 mm", true, "19.5 mm"},
+        {"Defocus", "0", false, "5.0"},       {"Logarithm", "1", false, "1"},
+    };
+    for (const auto& c : cases) {
+        SaverSettings settings;
+        EXPECT_EQ(setTypedValue(settings, *settingByKey(c.key), c.typed), c.kept) << c.key << " " << c.typed;
+        char stored[settingsTextSize];
+        storedValueText(settings, *settingByKey(c.key), stored, sizeof stored);
+        EXPECT_STREQ(stored, c.stored) << c.key << " " << c.typed;
+    }
+    SaverSettings settings;
+    setTypedValue(settings, *settingByKey("Linear"), "1");
+    EXPECT_EQ(settings.logarithm, 0);
+}
+
 // What the page reads at run time, row by row: only the rows it offers.
 TEST(SettingTable, PageTakesTheAddressedRows) {
     EXPECT_EQ(

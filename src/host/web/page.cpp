@@ -44,6 +44,8 @@ struct Run {
 std::unique_ptr<FreeTypeFont> font;
 std::int32_t fontDpi = 0;
 std::unique_ptr<Run> run;
+// The settings the next start takes, as the page has typed them.
+SaverSettings typedSettings;
 
 }  // namespace
 }  // namespace ondelis
@@ -52,15 +54,20 @@ using namespace ondelis;
 
 extern "C" {
 
+// One setting for the next start, by its address name, in the form and by
+// the rules of setTypedValue (as the dialog's OK checks them): 1 when kept,
+// 0 when it took the default instead, -1 when no setting has the name.
+EMSCRIPTEN_KEEPALIVE int ondelisTypeSetting(const char* address, const char* text) {
+    const SettingRow* row = settingByAddress(address);
+    if (!row) return -1;
+    return setTypedValue(typedSettings, *row, text) ? 1 : 0;
+}
+
 // A new animation on a black area, starting at term `term` (any other value:
-// a random one), with the typed settings checked as the dialog's OK checks
-// them, the captions sized for a screen of dpi dots per inch and the exact
-// optics model where `exact` is not 0 (else the defined one). 1 when it
-// runs; 0 when the size is out of range and -1 when the memory for it cannot
-// be had, and then no animation runs.
-EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linear, double enlargeFactor,
-                                      int captions, const char* defocusText, const char* aberrationText,
-                                      int dpi, int exact) {
+// a random one), with the typed settings and the captions sized for a screen
+// of dpi dots per inch. 1 when it runs; 0 when the size is out of range and
+// -1 when the memory for it cannot be had, and then no animation runs.
+EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int dpi) {
     run.reset();
     if (width < 1 || height < 1 || width > maxSide || height > maxSide) return 0;
     dpi = clampDpi(dpi);
@@ -78,9 +85,7 @@ EMSCRIPTEN_KEEPALIVE int ondelisStart(int width, int height, int term, int linea
     std::free(room);
     run = std::make_unique<Run>(width, height);
     run->raster.setFont(font.get());
-    applyTypedSettings(run->animation.settings,
-                       {linear != 0, enlargeFactor, captions != 0, defocusText, aberrationText});
-    run->animation.settings.exactOptics = exact != 0 ? 1 : 0;
+    run->animation.settings = typedSettings;
     const std::int32_t first = term >= 0 && term < aberrationTermCount ? term : pickRandomTerm(randomValue());
     animationCreate(run->animation, run->raster, width, height, first, dpi);
     return 1;
@@ -155,14 +160,14 @@ EMSCRIPTEN_KEEPALIVE const char* ondelisCaption() {
 EMSCRIPTEN_KEEPALIVE int ondelisTicksPerTerm() {
     return run ? static_cast<int>(ticksPerTerm(run->animation.layout())) : 0;
 }
-EMSCRIPTEN_KEEPALIVE int ondelisEnlargeFactor() {
-    return (run ? run->animation.settings : defaultSettings).enlargeFactor;
-}
-EMSCRIPTEN_KEEPALIVE const char* ondelisDefocusText() {
-    return (run ? run->animation.settings : defaultSettings).defocusText;
-}
-EMSCRIPTEN_KEEPALIVE const char* ondelisAberrationText() {
-    return (run ? run->animation.settings : defaultSettings).aberrationText;
+// The running animation's setting (the defaults when none runs), by its
+// address name, in the form ondelisTypeSetting takes; "" for no such name.
+EMSCRIPTEN_KEEPALIVE const char* ondelisSetting(const char* address) {
+    static char text[settingsTextSize];
+    text[0] = '\0';
+    if (const SettingRow* row = settingByAddress(address))
+        storedValueText(run ? run->animation.settings : defaultSettings, *row, text, sizeof text);
+    return text;
 }
 // The table of settings' rows that the page offers, as JSON: the address's
 // parameters, their defaults, ranges and words, and the controls' labels.

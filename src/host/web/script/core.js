@@ -2,8 +2,9 @@
 define("core", [], () => {
   const call = (name, result, args) => Module.cwrap(name, result, args || []);
   const core = {
-    start: call("ondelisStart", "number", ["number", "number", "number", "number", "number", "number", "string",
-                                           "string", "number", "number"]),
+    start: call("ondelisStart", "number", ["number", "number", "number", "number"]),
+    typeSetting: call("ondelisTypeSetting", "number", ["string", "string"]),
+    setting: call("ondelisSetting", "string", ["string"]),
     beginTerm: call("ondelisBeginTerm", null),
     ticks: call("ondelisTicks", null, ["number"]),
     flush: call("ondelisFlush", "number"),
@@ -13,9 +14,6 @@ define("core", [], () => {
     termFromText: call("ondelisTermFromText", "number", ["string"]),
     caption: call("ondelisCaption", "string"),
     ticksPerTerm: call("ondelisTicksPerTerm", "number"),
-    enlarge: call("ondelisEnlargeFactor", "number"),
-    defocus: call("ondelisDefocusText", "string"),
-    aberration: call("ondelisAberrationText", "string"),
     settingAccepted: call("ondelisSettingAccepted", "number", ["string", "string"]),
   };
   core.termCount = Module.cwrap("ondelisTermCount", "number", [])();

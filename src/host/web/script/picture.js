@@ -1,11 +1,13 @@
 // The picture: the core's run on a canvas of the drawing area's size, the
 // settings it runs with, and the lines each tick changed copied to the
 // canvas. Others hear of each start and of each new term.
-define("picture", ["core", "notice"], (core, notice) => {
+define("picture", ["core", "notice", "parameters"], (core, notice, parameters) => {
   const canvas = document.getElementById("canvas");
   const context = canvas.getContext("2d", { alpha: false });
   // The settings the run has, as the controls last committed them.
-  const settings = { term: -1, linear: false, enlarge: 10, captions: true, exact: false, defocus: "", aberration: "" };
+  const settingParameters = parameters.filter((p) => p.setting && p.setting !== "term");
+  const settings = { term: -1 };
+  for (const p of settingParameters) settings[p.setting] = p.default;
   // For tests and benchmarks: ticks run, the box last painted, a frame asked for.
   const state = { paused: false, ticks: 0, image: null, width: 0, height: 0, painted: null, frames: false, dpi: 96 };
   window.ondelis = state;
@@ -96,13 +98,15 @@ define("picture", ["core", "notice"], (core, notice) => {
   // Starts the core and sizes the canvas for it: 1, or why it could not.
   // The core goes first, since it finds out without taking any memory.
   function startAt(w, h, term) {
-    const started = core.start(w, h, term, settings.linear ? 1 : 0, settings.enlarge, settings.captions ? 1 : 0,
-                               String(settings.defocus), String(settings.aberration), displayDpi(),
-                               settings.exact ? 1 : 0);
+    for (const p of settingParameters) {
+      const value = settings[p.setting];
+      core.typeSetting(p.name, typeof value === "boolean" ? (value ? "1" : "0") : String(value));
+    }
+    const started = core.start(w, h, term, displayDpi());
     if (started === 0) return "each side must be 1 to " + core.maxSide + " pixels";
     if (started !== 1) return "its two pictures of 4 bytes a pixel do not fit in the memory the browser gives the page";
     if (sizeCanvas(w, h)) return 1;
-    core.start(0, 0, term, 0, 10, 1, "", "", 96, 0);  // ends the run that has no canvas
+    core.start(0, 0, term, 96);  // ends the run that has no canvas
     sizeCanvas(1, 1);
     return "the browser cannot make a canvas that large";
   }
@@ -137,9 +141,12 @@ define("picture", ["core", "notice"], (core, notice) => {
     canvas.style.width = w / ratio() + "px";
     canvas.style.height = h / ratio() + "px";
     settings.term = core.term();
-    settings.enlarge = core.enlarge();
-    settings.defocus = core.defocus();
-    settings.aberration = core.aberration();
+    // As the core took them: a value out of its range has become the default.
+    for (const p of settingParameters) {
+      const stored = core.setting(p.name);
+      settings[p.setting] =
+        typeof p.default === "boolean" ? stored !== "0" : p.kind === "whole" ? Number(stored) : stored;
+    }
     if (begin) {
       core.beginTerm();
       paintChanged();
