@@ -175,6 +175,21 @@ class Lab:
             return None
         return read_ppm(path)
 
+    def root_window(self):
+        out = subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True, text=True).stdout
+        return int(out.split("Window id:")[1].split()[0], 16)
+
+    def shows_pictures(self, window):
+        """Whether the window shows the saver's pictures at the default size:
+        the caption's yellow name at the top, and the wavefront's false
+        colours in the disc below it."""
+        shown = self.dump(window)
+        if shown is None:
+            return False
+        caption = shown.count(lambda r, g, b: r > 150 and g > 150 and b < 80, (0, 0, 260, 19))
+        disc = shown.count(lambda r, g, b: g > 100 and r < 100 and b < 100, (0, 20, 266, 160))
+        return caption > 20 and disc > 200
+
     # Pictures.
 
     def render(self, width, height, term, ticks, settings=None, dpi=96):
