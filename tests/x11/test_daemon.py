@@ -107,22 +107,8 @@ def start_daemon(args, log_name):
 
 
 def wait_for(predicate, timeout, what, proc=None):
-    """The first true value of predicate(). A daemon that has exited fails
-    the wait at once, and a wait that times out fails; both with what the
-    daemon wrote."""
     proc = proc or daemon
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if proc.poll() is not None:
-            raise AssertionError("the daemon exited with status %d while waiting for %s; it said:\n%s"
-                                 % (proc.returncode, what, daemon_log(proc.log_name)))
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %gs waiting for %s; the daemon said:\n%s"
-                                 % (timeout, what, daemon_log(proc.log_name)))
-        time.sleep(0.1)
+    return xlab.wait_for_daemon(predicate, timeout, what, proc, "the daemon", lambda: daemon_log(proc.log_name))
 
 
 def stop_daemon():

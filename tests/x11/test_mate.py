@@ -14,7 +14,6 @@ import json
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 import xlab
@@ -173,20 +172,8 @@ def hack_pids():
 
 
 def wait_for(predicate, timeout, what, daemon=None):
-    """The first true value of predicate(); a daemon that has exited fails
-    the wait at once, with what it wrote."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if daemon is not None and daemon.poll() is not None:
-            raise AssertionError("mate-screensaver exited with status %d while waiting for %s; it said:\n%s"
-                                 % (daemon.returncode, what, read_log("daemon.log")))
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %gs waiting for %s; mate-screensaver said:\n%s"
-                                 % (timeout, what, read_log("daemon.log") if daemon else ""))
-        time.sleep(0.1)
+    return xlab.wait_for_daemon(predicate, timeout, what, daemon, "mate-screensaver",
+                                lambda: read_log("daemon.log") if daemon else "")
 
 
 class Mate(unittest.TestCase):

@@ -37,6 +37,23 @@ def read_ppm(path):
     return Image(int(width), int(height), rest)
 
 
+def wait_for_daemon(predicate, timeout, what, proc, name, said):
+    """The first true value of predicate(). A saver daemon proc (or None)
+    that has exited fails the wait at once, and a wait that times out fails;
+    both with said(), what the daemon wrote, under the daemon's name."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if proc is not None and proc.poll() is not None:
+            raise AssertionError("%s exited with status %d while waiting for %s; it said:\n%s"
+                                 % (name, proc.returncode, what, said()))
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out after %gs waiting for %s; %s said:\n%s" % (timeout, what, name, said()))
+        time.sleep(0.1)
+
+
 class Hack:
     """A running ondelis; its stderr goes to a file."""
 
