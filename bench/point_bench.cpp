@@ -33,9 +33,9 @@ PupilAberration termAt(std::int64_t term) {
     return {aberrationTerms[term].n, aberrationTerms[term].m, 2.0, true};
 }
 
-void BM_Point_Exact(benchmark::State& state) {
-    const std::vector<Point> list = points(20.0, 16.0);
-    const PupilAberration aberration = termAt(state.range(0));
+// Times exactPointIntensity over the points, one a round.
+void timeExactPoints(benchmark::State& state, const std::vector<Point>& list,
+                     const PupilAberration& aberration) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Point& p = list[i++ & 255];
@@ -43,6 +43,10 @@ void BM_Point_Exact(benchmark::State& state) {
         benchmark::DoNotOptimize(exactPointIntensity(p.u, p.v, p.phi, aberration, value));
         benchmark::DoNotOptimize(value);
     }
+}
+
+void BM_Point_Exact(benchmark::State& state) {
+    timeExactPoints(state, points(20.0, 16.0), termAt(state.range(0)));
 }
 BENCHMARK(BM_Point_Exact)->Arg(1)->Arg(4)->Arg(15)->Arg(21);
 
@@ -66,13 +70,7 @@ void BM_Point_ExactFar(benchmark::State& state) {
         double value = 0.0;
         exactPointIntensity(p.u, p.v, p.phi, aberration, value);
     }
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point& p = list[i++ & 255];
-        double value = 0.0;
-        benchmark::DoNotOptimize(exactPointIntensity(p.u, p.v, p.phi, aberration, value));
-        benchmark::DoNotOptimize(value);
-    }
+    timeExactPoints(state, list, aberration);
 }
 BENCHMARK(BM_Point_ExactFar)->Arg(4)->Arg(21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -144,6 +144,19 @@ py::object intensity(const py::object& term, const py::object& alpha, const py::
     return std::move(result);
 }
 
+// A rows x columns array that fill writes, with the GIL released meanwhile.
+template <class Request>
+py::array_t<double> gridArray(const Request& request, std::int32_t rows, std::int32_t columns,
+                              void (*fill)(const Request&, double*, const GridProgress&)) {
+    py::array_t<double> result({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+    double* out = result.mutable_data();
+    {
+        py::gil_scoped_release released;
+        fill(request, out, GridProgress{});
+    }
+    return result;
+}
+
 py::array_t<double> focalImageArray(const py::object& term, double alpha, double u, std::int64_t pixels,
                                     double extent, const std::string& model) {
     FocalImageRequest request;
@@ -156,13 +169,7 @@ py::array_t<double> focalImageArray(const py::object& term, double alpha, double
     request.extent = extent;
     request.exact = exactOf(model);
     check(focalImageProblem(request, keywordNames));
-    py::array_t<double> result({static_cast<py::ssize_t>(pixels), static_cast<py::ssize_t>(pixels)});
-    double* out = result.mutable_data();
-    {
-        py::gil_scoped_release released;
-        focalImage(request, out);
-    }
-    return result;
+    return gridArray(request, request.pixels, request.pixels, focalImage);
 }
 
 py::array_t<double> sectionArray(const py::object& term, double alpha, const py::object& size, double uExtent,
@@ -190,14 +197,7 @@ py::array_t<double> sectionArray(const py::object& term, double alpha, const py:
     request.vExtent = vExtent;
     request.exact = exactOf(model);
     check(sectionProblem(request, keywordNames));
-    py::array_t<double> result(
-        {static_cast<py::ssize_t>(request.height), static_cast<py::ssize_t>(request.width)});
-    double* out = result.mutable_data();
-    {
-        py::gil_scoped_release released;
-        throughFocusSection(request, out);
-    }
-    return result;
+    return gridArray(request, request.height, request.width, throughFocusSection);
 }
 
 py::tuple termTable() {

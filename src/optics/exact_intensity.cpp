@@ -4,6 +4,7 @@
 
 #include "optics/bessel.h"
 #include "optics/double_bits.h"
+#include "optics/gauss_legendre.h"
 #include "optics/picture_math.h"
 #include "optics/radial.h"
 #include "optics/simd.h"
@@ -16,35 +17,9 @@ namespace {
 // the usual cosine guesses, in a fixed number of steps so that every build
 // takes the same operations.
 void gaussLegendre(std::int32_t count, std::vector<double>& t, std::vector<double>& w) {
-    constexpr double piValue = 3.14159265358979323846;
     t.assign(static_cast<std::size_t>(count), 0.0);
     w.assign(static_cast<std::size_t>(count), 0.0);
-    const double nd = static_cast<double>(count);
-    for (std::int32_t i = 0; i < (count + 1) / 2; ++i) {
-        double x = cosine(piValue * (static_cast<double>(i) + 0.75) / (nd + 0.5));
-        double derivative = 1.0;
-        for (int step = 0; step < 8; ++step) {
-            double p0 = 1.0;
-            double p1 = x;
-            for (std::int32_t k = 2; k <= count; ++k) {
-                const double kd = static_cast<double>(k);
-                const double p2 = ((2.0 * kd - 1.0) * x * p1 - (kd - 1.0) * p0) / kd;
-                p0 = p1;
-                p1 = p2;
-            }
-            if (count == 1) p0 = 1.0;
-            derivative = nd * (x * p1 - p0) / (x * x - 1.0);
-            x = x - p1 / derivative;
-        }
-        // x near 1 is the node nearest t = 1; the mirror -x the one nearest 0.
-        const double weight = 1.0 / ((1.0 - x * x) * derivative * derivative);
-        const auto hi = static_cast<std::size_t>(count - 1 - i);
-        const auto lo = static_cast<std::size_t>(i);
-        t[hi] = 0.5 + 0.5 * x;
-        t[lo] = 0.5 - 0.5 * x;
-        w[hi] = weight;
-        w[lo] = weight;
-    }
+    gaussLegendreRule(count, cosine, NewtonSteps{8, false}, t.data(), w.data());
 }
 
 // Bound on |J_k(x)| for |x| <= a: (a/2)^k / k!, and never above 1.

@@ -8,6 +8,7 @@
 
 #include "optics/bessel.h"
 #include "optics/double_double.h"
+#include "optics/gauss_legendre.h"
 #include "optics/picture_math.h"
 
 namespace ondelis {
@@ -23,38 +24,12 @@ struct Rule {
 };
 
 Rule makeRule(std::int32_t count) {
-    constexpr double piValue = 3.14159265358979323846;
     Rule rule;
     rule.t.assign(static_cast<std::size_t>(count), 0.0);
     rule.w.assign(static_cast<std::size_t>(count), 0.0);
-    const double nd = static_cast<double>(count);
-    for (std::int32_t i = 0; i < (count + 1) / 2; ++i) {
-        double x = std::cos(piValue * (static_cast<double>(i) + 0.75) / (nd + 0.5));
-        double derivative = 1.0;
-        // Newton's method on P_N until the step no longer moves x, and once more.
-        for (int step = 0, settledSteps = 0; step < 20 && settledSteps < 2; ++step) {
-            double p0 = 1.0;
-            double p1 = x;
-            for (std::int32_t k = 2; k <= count; ++k) {
-                const double kd = static_cast<double>(k);
-                const double p2 = ((2.0 * kd - 1.0) * x * p1 - (kd - 1.0) * p0) / kd;
-                p0 = p1;
-                p1 = p2;
-            }
-            if (count == 1) p0 = 1.0;
-            derivative = nd * (x * p1 - p0) / (x * x - 1.0);
-            const double next = x - p1 / derivative;
-            if (std::fabs(next - x) <= 1e-16) ++settledSteps;
-            x = next;
-        }
-        const double weight = 1.0 / ((1.0 - x * x) * derivative * derivative);
-        const auto hi = static_cast<std::size_t>(count - 1 - i);
-        const auto lo = static_cast<std::size_t>(i);
-        rule.t[hi] = 0.5 + 0.5 * x;
-        rule.t[lo] = 0.5 - 0.5 * x;
-        rule.w[hi] = weight;
-        rule.w[lo] = weight;
-    }
+    // Newton's method until the step no longer moves x, and once more.
+    gaussLegendreRule(
+        count, [](double x) { return std::cos(x); }, NewtonSteps{20, true}, rule.t.data(), rule.w.data());
     return rule;
 }
 

@@ -53,9 +53,7 @@ class CaptionFont(unittest.TestCase):
     renders = {}
 
     def setUp(self):
-        lab.kill_wine()
-        if os.path.exists(lab.control_ini):
-            os.remove(lab.control_ini)
+        lab.start_afresh()
 
     def tearDown(self):
         lab.kill_wine()

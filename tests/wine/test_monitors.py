@@ -78,9 +78,7 @@ class Monitor:
 
 class MonitorCase(unittest.TestCase):
     def setUp(self):
-        lab.kill_wine()
-        if os.path.exists(lab.control_ini):
-            os.remove(lab.control_ini)
+        lab.start_afresh()
 
     def tearDown(self):
         lab.kill_wine()

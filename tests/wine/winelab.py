@@ -134,6 +134,13 @@ class Lab(Programs, PrefixStore, Windows):
                        stderr=subprocess.DEVNULL, timeout=60)
         subprocess.run(self.run_as + ["wineserver", "-w"], env=self.env, timeout=wait)
 
+    def start_afresh(self):
+        """Ends every Windows process and removes the saver's settings file,
+        so that the next saver starts with its defaults."""
+        self.kill_wine()
+        if os.path.exists(self.control_ini):
+            os.remove(self.control_ini)
+
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 

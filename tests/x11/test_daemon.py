@@ -107,22 +107,8 @@ def start_daemon(args, log_name):
 
 
 def wait_for(predicate, timeout, what, proc=None):
-    """The first true value of predicate(). A daemon that has exited fails
-    the wait at once, and a wait that times out fails; both with what the
-    daemon wrote."""
     proc = proc or daemon
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if proc.poll() is not None:
-            raise AssertionError("the daemon exited with status %d while waiting for %s; it said:\n%s"
-                                 % (proc.returncode, what, daemon_log(proc.log_name)))
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %gs waiting for %s; the daemon said:\n%s"
-                                 % (timeout, what, daemon_log(proc.log_name)))
-        time.sleep(0.1)
+    return xlab.wait_for_daemon(predicate, timeout, what, proc, "the daemon", lambda: daemon_log(proc.log_name))
 
 
 def stop_daemon():
@@ -135,11 +121,6 @@ def stop_daemon():
             daemon.wait()
 
 
-def root_window():
-    out = subprocess.run(["xwininfo", "-root"], env=lab.env, capture_output=True, text=True).stdout
-    return int(out.split("Window id:")[1].split()[0], 16)
-
-
 def daemon_log(name="daemon.log"):
     with open(lab.path(name), "rb") as f:
         return f.read().decode(errors="replace")[-2000:]
@@ -150,19 +131,9 @@ class Daemon(unittest.TestCase):
         self.assertEqual(hack_pids(), [])
         self.assertEqual(command("-activate").returncode, 0)
         wait_for(hack_pids, 60, "the daemon to start the hack")
-        root = root_window()
+        root = lab.root_window()
 
-        def pictures_shown():
-            shown = lab.dump(root)
-            if shown is None:
-                return False
-            # The caption's yellow name at the top, and the wavefront's false
-            # colours in the disc below it.
-            caption = shown.count(lambda r, g, b: r > 150 and g > 150 and b < 80, (0, 0, 260, 19))
-            disc = shown.count(lambda r, g, b: g > 100 and r < 100 and b < 100, (0, 20, 266, 160))
-            return caption > 20 and disc > 200
-
-        wait_for(pictures_shown, 60, "the hack's pictures on screen")
+        wait_for(lambda: lab.shows_pictures(root), 60, "the hack's pictures on screen")
 
         self.assertEqual(command("-deactivate").returncode, 0)
         wait_for(lambda: not hack_pids(), 30, "the hack to end after -deactivate")

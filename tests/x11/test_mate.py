@@ -14,7 +14,6 @@ import json
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 import xlab
@@ -173,20 +172,8 @@ def hack_pids():
 
 
 def wait_for(predicate, timeout, what, daemon=None):
-    """The first true value of predicate(); a daemon that has exited fails
-    the wait at once, with what it wrote."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if daemon is not None and daemon.poll() is not None:
-            raise AssertionError("mate-screensaver exited with status %d while waiting for %s; it said:\n%s"
-                                 % (daemon.returncode, what, read_log("daemon.log")))
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %gs waiting for %s; mate-screensaver said:\n%s"
-                                 % (timeout, what, read_log("daemon.log") if daemon else ""))
-        time.sleep(0.1)
+    return xlab.wait_for_daemon(predicate, timeout, what, daemon, "mate-screensaver",
+                                lambda: read_log("daemon.log") if daemon else "")
 
 
 class Mate(unittest.TestCase):
@@ -226,20 +213,9 @@ class Mate(unittest.TestCase):
         wait_for(started, 60, "the daemon to start %s" % HACK, daemon)
         self.assertIn("Setting command for job: '%s -root'" % HACK, read_log("daemon.log"))
 
-        root = int(subprocess.run(["xwininfo", "-root"], env=lab.env, capture_output=True, text=True)
-                   .stdout.split("Window id:")[1].split()[0], 16)
+        root = lab.root_window()
 
-        def pictures_shown():
-            shown = lab.dump(root)
-            if shown is None:
-                return False
-            # The caption's yellow name at the top, and the wavefront's false
-            # colours in the disc below it.
-            caption = shown.count(lambda r, g, b: r > 150 and g > 150 and b < 80, (0, 0, 260, 19))
-            disc = shown.count(lambda r, g, b: g > 100 and r < 100 and b < 100, (0, 20, 266, 160))
-            return caption > 20 and disc > 200
-
-        wait_for(pictures_shown, 60, "the hack's pictures on screen", daemon)
+        wait_for(lambda: lab.shows_pictures(root), 60, "the hack's pictures on screen", daemon)
 
         self.assertEqual(command("--deactivate").returncode, 0)
         wait_for(lambda: not hack_pids(), 30, "the hack to end after --deactivate", daemon)

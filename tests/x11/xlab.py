@@ -37,6 +37,23 @@ def read_ppm(path):
     return Image(int(width), int(height), rest)
 
 
+def wait_for_daemon(predicate, timeout, what, proc, name, said):
+    """The first true value of predicate(). A saver daemon proc (or None)
+    that has exited fails the wait at once, and a wait that times out fails;
+    both with said(), what the daemon wrote, under the daemon's name."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if proc is not None and proc.poll() is not None:
+            raise AssertionError("%s exited with status %d while waiting for %s; it said:\n%s"
+                                 % (name, proc.returncode, what, said()))
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out after %gs waiting for %s; %s said:\n%s" % (timeout, what, name, said()))
+        time.sleep(0.1)
+
+
 class Hack:
     """A running ondelis; its stderr goes to a file."""
 
@@ -174,6 +191,21 @@ class Lab:
         if not reply.startswith("ok"):
             return None
         return read_ppm(path)
+
+    def root_window(self):
+        out = subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True, text=True).stdout
+        return int(out.split("Window id:")[1].split()[0], 16)
+
+    def shows_pictures(self, window):
+        """Whether the window shows the saver's pictures at the default size:
+        the caption's yellow name at the top, and the wavefront's false
+        colours in the disc below it."""
+        shown = self.dump(window)
+        if shown is None:
+            return False
+        caption = shown.count(lambda r, g, b: r > 150 and g > 150 and b < 80, (0, 0, 260, 19))
+        disc = shown.count(lambda r, g, b: g > 100 and r < 100 and b < 100, (0, 20, 266, 160))
+        return caption > 20 and disc > 200
 
     # Pictures.
 

@@ -216,38 +216,45 @@ bool readSide(const std::string& text, std::int32_t& side) {
     return true;
 }
 
-bool readImage(const GridArguments& arguments, FocalImageRequest& request, std::string& error) {
+// Reads the term and alpha, then what readShape reads, then the model, and
+// last checks the request as a whole; the first problem found is the error.
+template <class Request, class ReadShape>
+bool readRequest(const GridArguments& arguments, Request& request, ReadShape readShape,
+                 std::string (*problemOf)(const Request&, const GridParameterNames&), std::string& error) {
     if (!readTerm(arguments.term, request.term, error)) return false;
     if (!readValue(optionNames.alpha, arguments.alpha, request.alpha, gridAlphaProblem, error)) return false;
-    if (!readValue(optionNames.u, arguments.u, request.u, gridUProblem, error)) return false;
-    if (!readSide(arguments.pixels, request.pixels)) {
-        error = wrong(optionNames.pixels, gridSideProblem(0), arguments.pixels);
-        return false;
-    }
-    if (!readValue(optionNames.extent, arguments.extent, request.extent, gridExtentProblem, error))
-        return false;
+    if (!readShape()) return false;
     if (!readModel(arguments.model, request.exact, error)) return false;
-    error = focalImageProblem(request, optionNames);
+    error = problemOf(request, optionNames);
     return error.empty();
 }
 
+bool readImage(const GridArguments& arguments, FocalImageRequest& request, std::string& error) {
+    const auto readShape = [&] {
+        if (!readValue(optionNames.u, arguments.u, request.u, gridUProblem, error)) return false;
+        if (!readSide(arguments.pixels, request.pixels)) {
+            error = wrong(optionNames.pixels, gridSideProblem(0), arguments.pixels);
+            return false;
+        }
+        return readValue(optionNames.extent, arguments.extent, request.extent, gridExtentProblem, error);
+    };
+    return readRequest(arguments, request, readShape, focalImageProblem, error);
+}
+
 bool readSection(const GridArguments& arguments, SectionRequest& request, std::string& error) {
-    if (!readTerm(arguments.term, request.term, error)) return false;
-    if (!readValue(optionNames.alpha, arguments.alpha, request.alpha, gridAlphaProblem, error)) return false;
-    const std::string& size = arguments.size;
-    const std::size_t x = size.find('x');
-    if (x == std::string::npos || !readSide(size.substr(0, x), request.width) ||
-        !readSide(size.substr(x + 1), request.height)) {
-        error = wrong(optionNames.size, gridSizeProblem(), size);
-        return false;
-    }
-    if (!readValue(optionNames.uExtent, arguments.uExtent, request.uExtent, gridUExtentProblem, error))
-        return false;
-    if (!readValue(optionNames.vExtent, arguments.vExtent, request.vExtent, gridVExtentProblem, error))
-        return false;
-    if (!readModel(arguments.model, request.exact, error)) return false;
-    error = sectionProblem(request, optionNames);
-    return error.empty();
+    const auto readShape = [&] {
+        const std::string& size = arguments.size;
+        const std::size_t x = size.find('x');
+        if (x == std::string::npos || !readSide(size.substr(0, x), request.width) ||
+            !readSide(size.substr(x + 1), request.height)) {
+            error = wrong(optionNames.size, gridSizeProblem(), size);
+            return false;
+        }
+        if (!readValue(optionNames.uExtent, arguments.uExtent, request.uExtent, gridUExtentProblem, error))
+            return false;
+        return readValue(optionNames.vExtent, arguments.vExtent, request.vExtent, gridVExtentProblem, error);
+    };
+    return readRequest(arguments, request, readShape, sectionProblem, error);
 }
 
 }  // namespace
