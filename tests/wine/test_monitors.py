@@ -117,11 +117,17 @@ class SeveralMonitors(MonitorCase):
         # The window covers the virtual screen, which starts left of the
         # primary's origin.
         self.wait_window(hwnd, (-320, 0, 480, 270))
-        seen = self.watch(screens)
-        for (left, left_ticks), (right, right_ticks) in seen:
+        seen = self.watch(screens, shots=6)
+        # One tick draws one line on each: both have drawn as many. Wine hands
+        # the drawing to the X server when the saver's thread is idle, so on a
+        # busy machine a screenshot has caught one monitor a few ticks ahead
+        # of the other (4 and 5 seen); a monitor that fell behind for good
+        # would be ever further behind.
+        gaps = [abs(left_ticks - right_ticks) for (_, left_ticks), (_, right_ticks) in seen]
+        for (left, _), (right, _) in seen:
             self.assertNotEqual(left, right, "both monitors began with the same term")
-            # One tick draws one line on each: both have drawn as many.
-            self.assertLessEqual(abs(left_ticks - right_ticks), 3, seen)
+        self.assertLessEqual(max(gaps), 12, seen)
+        self.assertGreaterEqual(sum(gap <= 3 for gap in gaps), len(gaps) // 2, seen)
         print("\n  (term, ticks) left, primary: %r" % seen)
 
     def test_span_monitors_keeps_one_layout_over_the_virtual_screen(self):
