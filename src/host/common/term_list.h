@@ -8,6 +8,10 @@ namespace ondelis {
 // row, with its index, Z number, n, m and name, each line ending in '\n'.
 std::string termListText();
 
+// The heading and the rows alone, each line after `indent`: what the man page
+// lists.
+std::string termTableText(const char* indent);
+
 // A row's name without its label's Z number: "Defocus" for "Z4  Defocus".
 const char* termPlainName(int index);
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/common/term_list.h"
 #include "settings/setting_forms.h"
 
 namespace {
@@ -34,7 +35,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ondelis-setting-forms: cannot read %s\n", argv[2]);
             return 1;
         }
-        return writeFile(argv[3], ondelis::manPageWithSettings(page.str())) ? 0 : 1;
+        // The term table's rows stand at their own marker, as the help lists
+        // them.
+        std::string text = ondelis::manPageWithSettings(page.str());
+        const std::string marker = ".\\\" terms\n";
+        const std::size_t at = text.find(marker);
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "ondelis-setting-forms: no terms marker in %s\n", argv[2]);
+            return 1;
+        }
+        text.replace(at, marker.size(), ondelis::termTableText(""));
+        return writeFile(argv[3], text) ? 0 : 1;
     }
     std::fputs("usage: ondelis-setting-forms form OUT.xml | man TEMPLATE OUT\n", stderr);
     return 2;
