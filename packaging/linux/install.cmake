@@ -60,18 +60,20 @@ if(CMAKE_OBJCOPY)
   ")
 endif()
 # The desktop file names the hack by its installed path, which is known only
-# when installing (the package installs under /usr).
+# when installing (the package installs under /usr). It is written straight
+# into the installation, so that installs side by side (two packages made at
+# once) share no file of the build tree.
 install(CODE "
   set(ONDELIS_HACK_PATH \"\${CMAKE_INSTALL_PREFIX}/${ONDELIS_HACK_DIR}/ondelis\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/ondelis.desktop.in\" \"${CMAKE_BINARY_DIR}/ondelis.desktop\" @ONLY)
+  set(desktop_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers/ondelis.desktop\")
+  message(STATUS \"Installing: \${desktop_entry}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/ondelis.desktop.in\" \"\${desktop_entry}\" @ONLY)
 ")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/ondelis.6x.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CMAKE_CURRENT_LIST_DIR}/copyright"
               "${CMAKE_CURRENT_LIST_DIR}/README.Debian"
         DESTINATION "${ONDELIS_DEB_DOC_DIR}")
-install(FILES "${CMAKE_BINARY_DIR}/ondelis.desktop"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications/screensavers")
 
 # cpack --config build/native/CPackConfig.cmake -G DEB
 # The package's architecture is the target's: a cross build names it by the
